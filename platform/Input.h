@@ -1,0 +1,27 @@
+#pragma once
+// Keyboard state of the frame. Keys are named as SDL names them ("Escape", "Space", "A", "Return",
+// "Left"). `play` feeds it from the keyboard, `sim` from its script. A key release counts in the
+// frame it happened and is cleared when the next frame begins.
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace vr {
+
+class Input {
+public:
+    void Press(std::string_view key);
+    void Release(std::string_view key);
+    // True in the frame in which `key` was released.
+    bool GetKeyUp(std::string_view key) const { return released_.count(std::string(key)) > 0; }
+    bool GetKeyDown(std::string_view key) const { return pressed_.count(std::string(key)) > 0; }
+    bool GetKey(std::string_view key) const { return held_.count(std::string(key)) > 0; }
+    // Called by the engine when a frame starts: moves this frame's events in, clears the last.
+    void BeginFrame();
+
+private:
+    std::set<std::string> held_, pressed_, released_, nextPressed_, nextReleased_;
+};
+
+}  // namespace vr

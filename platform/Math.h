@@ -1,0 +1,38 @@
+#pragma once
+// Maths types of the engine (glm). Axes: +X right, +Y up, +Z forward. A positive yaw turns the
+// forward axis from +Z towards +X; a positive pitch tilts it down, as a head nodding.
+// Euler angles are in degrees and apply roll (Z), then pitch (X), then yaw (Y).
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+namespace vr {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+// An RGBA colour with components 0..1.
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    bool operator==(const Color&) const = default;
+    Color operator*(float k) const { return {r * k, g * k, b * k, a * k}; }
+};
+
+inline constexpr Vec3 kRight{1, 0, 0};
+inline constexpr Vec3 kUp{0, 1, 0};
+inline constexpr Vec3 kForward{0, 0, 1};
+
+// Rotation from Euler angles in degrees (x = pitch, y = yaw, z = roll).
+Quat EulerDegrees(const Vec3& degrees);
+inline Quat EulerDegrees(float x, float y, float z) { return EulerDegrees(Vec3{x, y, z}); }
+// Euler angles in degrees of `q` (x in -90..90, y and z in 0..360), the inverse of EulerDegrees.
+Vec3 ToEulerDegrees(const Quat& q);
+// The rotation whose forward axis points along `direction` with its up axis as near `up` as
+// possible. A zero direction gives the identity.
+Quat LookRotation(const Vec3& direction, const Vec3& up = kUp);
+
+}  // namespace vr
