@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "platform/SceneLoader.h"
 
 namespace vr {
 
 class Engine;
 class Scene;
-struct LoadProblem;
 
 // How a typed asset T is loaded. Each asset kind specialises it next to its type:
 //     template <> struct AssetTraits<Material> {
@@ -38,7 +38,7 @@ struct Asset {
     std::shared_ptr<T> ptr;
     T* get() const { return ptr.get(); }
     T* operator->() const {
-        if (!ptr) throw MissingReference("an empty " + std::string(AssetTraits<T>::kind) + " reference was read");
+        if (!ptr) throw MissingReference("an empty " + std::string(AssetTraits<T>::kind) + " reference was read", true);
         return ptr.get();
     }
     explicit operator bool() const { return ptr != nullptr; }
@@ -108,7 +108,7 @@ struct FieldCodec<Asset<T>> {
         a.ptr = std::move(ptr);
     }
     static void Copy(const Asset<T>& src, Asset<T>& dst, const Remap&) { dst = src; }
-    static bool Missing(const Asset<T>& a) { return !a.ptr; }
+    static RefState Missing(const Asset<T>& a) { return a.ptr ? RefState::Fine : RefState::Empty; }
 };
 
 }  // namespace vr

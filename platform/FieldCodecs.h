@@ -59,7 +59,7 @@ struct FieldCodec {
 template <typename V>
 struct PlainCodec {
     static void Copy(const V& src, V& dst, const Remap&) { dst = src; }
-    static bool Missing(const V&) { return false; }
+    static RefState Missing(const V&) { return RefState::Fine; }
 };
 
 template <>
@@ -155,7 +155,7 @@ struct FieldCodec<Ref<GameObject>> {
         v = ctx.ResolveObject(j, where);
     }
     static void Copy(const Ref<GameObject>& src, Ref<GameObject>& dst, const Remap& remap) { dst = remap.Apply(src); }
-    static bool Missing(const Ref<GameObject>& r) { return !r.alive(); }
+    static RefState Missing(const Ref<GameObject>& r) { return r.state(); }
 };
 
 template <typename C>
@@ -174,7 +174,7 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
         v = c;
     }
     static void Copy(const Ref<C>& src, Ref<C>& dst, const Remap& remap) { dst = remap.Apply(src); }
-    static bool Missing(const Ref<C>& r) { return !r.alive(); }
+    static RefState Missing(const Ref<C>& r) { return r.state(); }
 };
 
 template <typename V>
@@ -196,8 +196,16 @@ struct FieldCodec<std::vector<V>> {
         dst.resize(src.size());
         for (size_t i = 0; i < src.size(); ++i) Item::Copy(src[i], dst[i], remap);
     }
-    // A list with a dead entry is not "missing" as a whole; code that reads the entry says so.
-    static bool Missing(const std::vector<V>&) { return false; }
+    // A list is named when one of its entries is (a dead entry counts before an empty one).
+    static RefState Missing(const std::vector<V>& list) {
+        RefState worst = RefState::Fine;
+        for (const auto& item : list) {
+            const RefState s = Item::Missing(item);
+            if (s == RefState::Destroyed) return s;
+            if (s == RefState::Empty) worst = s;
+        }
+        return worst;
+    }
 };
 
 }  // namespace vr

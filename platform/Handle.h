@@ -27,8 +27,14 @@ struct Handle {
 // missing) and goes on with the frame.
 class MissingReference : public std::runtime_error {
 public:
-    explicit MissingReference(const std::string& what) : std::runtime_error(what) {}
+    explicit MissingReference(const std::string& what, bool wasEmpty = false)
+        : std::runtime_error(what), wasEmpty(wasEmpty) {}
+    // True when the reference read had never been set; false when its target was destroyed.
+    bool wasEmpty;
 };
+
+// What a reference field holds right now (for the MissingReference log line).
+enum class RefState { Fine, Empty, Destroyed };
 
 namespace handles {
 // Gives `object` a slot. Called by Object's constructor.
@@ -73,14 +79,20 @@ public:
     // The target; throws MissingReference when empty or destroyed.
     T* get() const {
         T* p = TryGet();
-        if (!p) throw MissingReference(handle_.empty() ? "an empty reference was read"
-                                                        : "a reference to a destroyed object was read");
+        if (!p) {
+            if (handle_.empty()) throw MissingReference("a reference that was never set was read", true);
+            throw MissingReference("a reference to a destroyed object was read", false);
+        }
         return p;
     }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
 
     bool alive() const { return TryGet() != nullptr; }
+    RefState state() const {
+        if (handle_.empty()) return RefState::Empty;
+        return TryGet() ? RefState::Fine : RefState::Destroyed;
+    }
     bool empty() const { return handle_.empty(); }
     void reset() { handle_ = {}; }
     Handle handle() const { return handle_; }

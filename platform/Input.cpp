@@ -2,16 +2,19 @@
 
 namespace vr {
 
-void Input::Press(std::string_view key) { nextPressed_.emplace(key); }
-void Input::Release(std::string_view key) { nextReleased_.emplace(key); }
+void Input::Press(std::string_view key) {
+    pressed_.emplace(key);
+    held_.emplace(key);
+}
+
+void Input::Release(std::string_view key) {
+    released_.emplace(key);
+    held_.erase(std::string(key));
+}
 
 void Input::BeginFrame() {
-    pressed_ = std::move(nextPressed_);
-    released_ = std::move(nextReleased_);
-    nextPressed_.clear();
-    nextReleased_.clear();
-    for (const auto& k : pressed_) held_.insert(k);
-    for (const auto& k : released_) held_.erase(k);
+    pressed_.clear();
+    released_.clear();
 }
 
 }  // namespace vr

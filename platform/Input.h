@@ -1,7 +1,7 @@
 #pragma once
 // Keyboard state of the frame. Keys are named as SDL names them ("Escape", "Space", "A", "Return",
-// "Left"). `play` feeds it from the keyboard, `sim` from its script. A key release counts in the
-// frame it happened and is cleared when the next frame begins.
+// "Left"). `play` feeds it from the keyboard, `sim` from its script, both at the input moment of
+// the frame; a press or release counts in that frame and is cleared when the next frame begins.
 
 #include <set>
 #include <string>
@@ -17,11 +17,11 @@ public:
     bool GetKeyUp(std::string_view key) const { return released_.count(std::string(key)) > 0; }
     bool GetKeyDown(std::string_view key) const { return pressed_.count(std::string(key)) > 0; }
     bool GetKey(std::string_view key) const { return held_.count(std::string(key)) > 0; }
-    // Called by the engine when a frame starts: moves this frame's events in, clears the last.
+    // Called by the engine when a frame starts: forgets the last frame's presses and releases.
     void BeginFrame();
 
 private:
-    std::set<std::string> held_, pressed_, released_, nextPressed_, nextReleased_;
+    std::set<std::string> held_, pressed_, released_;
 };
 
 }  // namespace vr

@@ -81,8 +81,8 @@ struct FieldInfo {
     std::function<void(Component&, const Json& j, LoadContext& ctx, const std::string& where)> load;
     // Copies the value from `src` to `dst`, pointing references into the copied tree at the copies.
     std::function<void(const Component& src, Component& dst, const Remap& remap)> copy;
-    // True when the field is a reference (or holds one) that is empty or dead right now.
-    std::function<bool(const Component&)> missing;
+    // For reference fields: whether it is set and alive right now (plain fields are always Fine).
+    std::function<RefState(const Component&)> missing;
 };
 
 // ---------------------------------------------------------------------------------------------

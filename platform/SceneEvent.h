@@ -40,7 +40,7 @@ struct FieldCodec<SceneEvent> {
     static Json Save(const SceneEvent& e);
     static void Load(const Json& j, SceneEvent& e, LoadContext& ctx, const std::string& where);
     static void Copy(const SceneEvent& src, SceneEvent& dst, const Remap& remap);
-    static bool Missing(const SceneEvent&) { return false; }
+    static RefState Missing(const SceneEvent&) { return RefState::Fine; }
 };
 
 }  // namespace vr

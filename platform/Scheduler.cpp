@@ -17,13 +17,16 @@ constexpr int kMaxOccurrencesPerFrame = 10000;
 
 std::string DescribeHookError(const Component& component, std::string_view hook, const std::exception& e) {
     const std::string where = fmt::format("{}.{} on '{}'", component.type().name, hook, component.gameObject().Path());
-    if (dynamic_cast<const MissingReference*>(&e)) {
+    if (const auto* missing = dynamic_cast<const MissingReference*>(&e)) {
+        // Name the reference fields in the state that was read: never set, or destroyed.
+        const RefState wanted = missing->wasEmpty ? RefState::Empty : RefState::Destroyed;
         std::string fields;
         for (const FieldInfo& f : component.type().fields)
-            if (f.missing && f.missing(component)) fields += (fields.empty() ? "'" : ", '") + f.name + "'";
+            if (f.missing && f.missing(component) == wanted) fields += (fields.empty() ? "'" : ", '") + f.name + "'";
         if (!fields.empty())
-            return fmt::format("MissingReference in {}: {} {} not set or destroyed", where, fields,
-                               fields.find(',') == std::string::npos ? "is" : "are");
+            return fmt::format("MissingReference in {}: {} {} {}", where, fields,
+                               fields.find(',') == std::string::npos ? "is" : "are",
+                               missing->wasEmpty ? "not set" : "destroyed");
         return fmt::format("MissingReference in {}: {}", where, e.what());
     }
     return fmt::format("Error in {}: {}", where, e.what());

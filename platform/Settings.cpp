@@ -85,22 +85,17 @@ fs::path AsideName(const fs::path& path) {
     return candidate;
 }
 
-// Moves the broken file and its side files to `aside`. A side file that cannot be moved is deleted
-// instead, since the fresh store must not start from it.
-bool MoveAside(const fs::path& path, const fs::path& aside, std::string& why) {
+// Moves the side files of the broken file, already moved to `aside`, after it. One that cannot be
+// moved is deleted instead, since the fresh store must not start from it.
+bool MoveSideFiles(const fs::path& path, const fs::path& aside, std::string& why) {
     std::error_code ec;
-    fs::rename(path, aside, ec);
-    if (ec) {
-        why = ec.message();
-        return false;
-    }
     for (const char* side : kSideFiles) {
         const fs::path from = WithSuffix(path, side);
         if (!Exists(from)) continue;
         fs::rename(from, WithSuffix(aside, side), ec);
         if (ec) fs::remove(from, ec);
         if (ec) {
-            why = fmt::format("{} is stuck: {}", from.string(), ec.message());
+            why = fmt::format("{} could not be moved: {}", from.string(), ec.message());
             return false;
         }
     }
@@ -170,18 +165,18 @@ void Settings::OpenFile(const fs::path& path) {
     }
 
     const fs::path aside = AsideName(path);
-    std::string moveWhy;
-    if (!MoveAside(path, aside, moveWhy)) {
+    fs::rename(path, aside, ec);
+    if (ec) {
         Note(fmt::format("Settings file {} could not be read ({}) nor moved aside to {} ({}); "
                          "settings are kept in memory only",
-                         path.string(), why, aside.string(), moveWhy));
+                         path.string(), why, aside.string(), ec.message()));
         OpenInMemory();
         return;
     }
     keptAside_ = aside;
 
     std::string freshWhy;
-    if (OpenDatabase(path.string(), freshWhy) == Opened::Ok) {
+    if (MoveSideFiles(path, aside, freshWhy) && OpenDatabase(path.string(), freshWhy) == Opened::Ok) {
         path_ = path;
         Note(fmt::format("Settings file {} could not be read ({}); kept it aside as {} and started "
                          "empty settings",
@@ -209,7 +204,7 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
             default: return Opened::Broken;
         }
     };
-    if (rc != SQLITE_OK) return failed(rc, "open");
+    if (rc != SQLITE_OK) return failed(rc, "opening");
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Until the file has passed the checks below nothing may write to it, so that a broken file is
@@ -228,7 +223,7 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
     // store is small, so checking every page up front is cheap and catches it before play starts.
     std::string verdict;
     rc = QueryText(db_, "PRAGMA quick_check(1)", verdict);
-    if (rc != SQLITE_OK) return failed(rc, "check");
+    if (rc != SQLITE_OK) return failed(rc, "checking");
     if (verdict != "ok") {
         why = fmt::format("damaged: {}", verdict);
         Close();
@@ -237,12 +232,12 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
     // A table of our name but another shape also makes the file unusable.
     std::string hasTable;
     rc = QueryText(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'settings'", hasTable);
-    if (rc != SQLITE_OK) return failed(rc, "check");
+    if (rc != SQLITE_OK) return failed(rc, "checking");
     if (!hasTable.empty()) {
         sqlite3_stmt* probe = nullptr;
         rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM settings", -1, &probe, nullptr);
         sqlite3_finalize(probe);
-        if (rc != SQLITE_OK) return failed(rc, "settings table");
+        if (rc != SQLITE_OK) return failed(rc, "reading the settings table");
     }
 
     // WAL: readers never block the other copy's writer, and with synchronous=FULL each commit is
@@ -257,12 +252,12 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
         if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) break;
         sqlite3_sleep(kRetryMs);
     }
-    if (rc != SQLITE_OK) return failed(rc, "journal mode");
+    if (rc != SQLITE_OK) return failed(rc, "setting the journal mode");
     rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return failed(rc, "synchronous");
+    if (rc != SQLITE_OK) return failed(rc, "setting synchronous writes");
 
     rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return failed(rc, "create table");
+    if (rc != SQLITE_OK) return failed(rc, "creating the settings table");
 
     struct {
         sqlite3_stmt** target;
@@ -276,7 +271,7 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
     };
     for (const auto& s : statements) {
         rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.target, nullptr);
-        if (rc != SQLITE_OK) return failed(rc, "prepare");
+        if (rc != SQLITE_OK) return failed(rc, "preparing");
     }
     // A healthy store folds its log back into the file when the last copy of the game closes it.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);

@@ -7,10 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <random>
-#include <regex>
 #include <variant>
 
 #include <fmt/format.h>
@@ -223,6 +223,20 @@ TEST(Settings, AllListsEveryKeySortedWithValuesAsText) {
 // ---------------------------------------------------------------------------------------------
 // Files that are not a usable store
 
+// "settings.db.broken-YYYYmmdd-HHMMSS", maybe followed by "-<counter>".
+bool IsAsideName(const std::string& name) {
+    const std::string prefix = "settings.db.broken-";
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string rest = name.substr(prefix.size());
+    auto digits = [](std::string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (rest.size() < 15 || !digits(std::string_view(rest).substr(0, 8)) || rest[8] != '-' ||
+        !digits(std::string_view(rest).substr(9, 6)))
+        return false;
+    return rest.size() == 15 || (rest[15] == '-' && digits(std::string_view(rest).substr(16)));
+}
+
 struct BrokenCase {
     const char* name;
     std::string bytes;
@@ -293,9 +307,7 @@ TEST(SettingsBrokenFile, IsKeptAsideUnchangedAndAnEmptyStoreTakesItsPlace) {
         const fs::path aside = settings.KeptAside();
         ASSERT_FALSE(aside.empty());
         EXPECT_EQ(aside.parent_path(), folder);
-        EXPECT_TRUE(std::regex_match(aside.filename().string(),
-                                     std::regex(R"(settings\.db\.broken-\d{8}-\d{6}(-\d+)?)")))
-            << aside;
+        EXPECT_TRUE(IsAsideName(aside.filename().string())) << aside;
         EXPECT_EQ(ReadBytes(aside), c.bytes);
         if (!c.wal.empty()) {
             EXPECT_EQ(ReadBytes(WithSuffix(aside, "-wal")), c.wal);

@@ -1,0 +1,175 @@
+#include "app/Sim.h"
+
+#include <fstream>
+#include <iostream>
+
+#include "app/SimScript.h"
+#include "platform/SceneLoader.h"
+
+namespace vr {
+
+namespace fs = std::filesystem;
+
+static AutoplayFactory& Autoplay() {
+    static AutoplayFactory factory;
+    return factory;
+}
+
+void SetAutoplayFactory(AutoplayFactory factory) { Autoplay() = std::move(factory); }
+
+nlohmann::json DumpState(Engine& engine, const std::vector<SceneRange>& scenes, long long frames,
+                         const SimOptions& options) {
+    Json out;
+    out["format"] = 1;
+    out["seed"] = options.seed;
+    out["dt"] = options.dt;
+    out["frames"] = frames;
+    out["time"] = engine.time.time;
+    out["scene"] = engine.activeSceneName();
+    Json ranges = Json::array();
+    for (const auto& r : scenes) ranges.push_back({{"name", r.name}, {"firstFrame", r.firstFrame}, {"lastFrame", r.lastFrame}});
+    out["scenes"] = ranges;
+    out["log"] = engine.log.Captured();
+    Json settings = Json::object();
+    for (const auto& [k, v] : engine.settings().All()) settings[k] = v;
+    out["settings"] = settings;
+    Json objects = Json::array();
+    for (const auto& o : engine.scene().objects()) {
+        Json jo;
+        jo["name"] = o->name;
+        jo["path"] = o->Path();
+        jo["tag"] = o->tag;
+        jo["layer"] = o->layer;
+        jo["active"] = o->activeInHierarchy();
+        jo["activeSelf"] = o->activeSelf();
+        const Vec3 p = o->position();
+        const Vec3 e = o->eulerAngles();
+        jo["position"] = {p.x, p.y, p.z};
+        jo["rotation"] = {e.x, e.y, e.z};
+        Json comps = Json::array();
+        for (const auto& c : o->components()) {
+            Json jc;
+            jc["type"] = c->type().name;
+            jc["enabled"] = c->enabled();
+            Json fields = Json::object();
+            for (const auto& f : c->type().fields) fields[f.name] = f.save(*c);
+            jc["fields"] = fields;
+            comps.push_back(std::move(jc));
+        }
+        jo["components"] = std::move(comps);
+        objects.push_back(std::move(jo));
+    }
+    out["objects"] = std::move(objects);
+    return out;
+}
+
+int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterFrames) {
+    EngineOptions eo;
+    eo.assetsDir = options.assetsDir;
+    eo.dataDir = options.dataDir;
+    eo.seed = options.seed;
+    eo.logToStderr = !options.quiet;
+    Engine engine(eo);
+
+    SimScript script;
+    if (!options.script.empty()) {
+        std::string error;
+        if (!script.Load(options.script, error)) {
+            std::cerr << error << "\n";
+            return 2;
+        }
+    }
+
+    long long frame = 0;
+    std::vector<SceneRange> ranges;
+    bool reachedUntil = false;
+    engine.onSceneLoaded = [&](const std::string& name) {
+        if (!ranges.empty()) ranges.back().lastFrame = frame;
+        ranges.push_back({name, frame + 1, -1});
+        if (!options.untilScene.empty() && name == options.untilScene) reachedUntil = true;
+    };
+
+    bool loaded;
+    if (!options.sceneFile.empty()) {
+        loaded = engine.LoadSceneFileNow(options.sceneFile);
+    } else if (!options.scene.empty()) {
+        loaded = engine.LoadSceneNow(options.scene);
+    } else if (!engine.assets().buildList().empty()) {
+        loaded = engine.LoadSceneNow(engine.assets().buildList().front());
+    } else {
+        engine.log.Write("sim: no scene given and the build list is empty");
+        loaded = false;
+    }
+    if (!loaded) return 2;
+    ranges.back().firstFrame = 0;
+
+    script.Attach(engine);
+    if (options.autoplay) {
+        if (!Autoplay()) {
+            engine.log.Write("sim: --autoplay is not available in this build");
+            return 2;
+        }
+        engine.inputHandlers.push_back(Autoplay()());
+    }
+
+    const float dt = static_cast<float>(options.dt);
+    for (frame = 0; frame < options.frames && !reachedUntil && !engine.app.quitRequested(); ++frame) engine.Frame(dt);
+    if (!ranges.empty()) ranges.back().lastFrame = frame - 1;
+    if (afterFrames) afterFrames(engine);
+
+    if (!options.dump.empty()) {
+        std::ofstream out(options.dump);
+        if (!out) {
+            std::cerr << "sim: cannot write the dump to " << options.dump << "\n";
+            return 2;
+        }
+        out << DumpState(engine, ranges, frame, options).dump(1) << "\n";
+    }
+    return 0;
+}
+
+int RunValidate(const fs::path& assetsDir) {
+    if (!fs::is_directory(assetsDir)) {
+        std::cerr << "validate: " << assetsDir << " is not a folder\n";
+        return 2;
+    }
+    EngineOptions eo;
+    eo.assetsDir = assetsDir;
+    eo.logToStderr = false;
+    eo.logToFile = false;
+    eo.settingsInMemory = true;
+    Engine engine(eo);
+
+    std::vector<LoadProblem> problems;
+    size_t files = 0;
+    std::string why;
+    if (!engine.assets().LoadBuildList(&why)) problems.push_back({(assetsDir / "build.json").string(), "", why});
+    for (const auto& name : engine.assets().buildList())
+        if (!engine.assets().Resolve("scenes/" + name + ".json"))
+            problems.push_back({(assetsDir / "build.json").string(), "", "scene '" + name + "' has no file scenes/" + name + ".json"});
+
+    std::vector<fs::path> sceneFiles, templateFiles;
+    for (const char* folder : {"scenes", "templates"}) {
+        if (!fs::is_directory(assetsDir / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(assetsDir / folder))
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                (std::string(folder) == "scenes" ? sceneFiles : templateFiles).push_back(entry.path());
+    }
+    std::sort(sceneFiles.begin(), sceneFiles.end());
+    std::sort(templateFiles.begin(), templateFiles.end());
+    for (const auto& file : templateFiles) {
+        ++files;
+        const std::string asset = fs::relative(file, assetsDir).generic_string();
+        engine.assets().Template(asset, problems);
+    }
+    for (const auto& file : sceneFiles) {
+        ++files;
+        Scene scratch(engine, file.stem().string(), false);
+        SceneLoader::LoadSceneFile(engine, scratch, file, problems);
+    }
+    for (const auto& p : problems) std::cout << p.Text() << "\n";
+    std::cout << "validate: " << files << " files checked, " << problems.size() << " problems\n";
+    return problems.empty() ? 0 : 1;
+}
+
+}  // namespace vr

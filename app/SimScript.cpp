@@ -1,0 +1,232 @@
+#include "app/SimScript.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/FieldCodecs.h"
+
+namespace vr {
+
+namespace {
+
+struct VerbRule {
+    const char* verb;
+    int minArgs;
+    int maxArgs;
+};
+constexpr VerbRule kVerbs[] = {
+    {"head", 2, 2}, {"look", 1, 1}, {"track", 1, 1}, {"press", 1, 1}, {"release", 1, 1},
+    {"call", 3, 4}, {"set", 4, 4},  {"load", 1, 1},  {"quit", 0, 0},
+};
+
+// Resolves object names in the running scene for "set" values that hold references.
+class LiveContext final : public LoadContext {
+public:
+    LiveContext(Engine& engine, std::string& problems) : engine_(engine), problems_(problems) {}
+    void Problem(const std::string& where, const std::string& message) override {
+        problems_ += (problems_.empty() ? "" : "; ") + (where.empty() ? message : where + ": " + message);
+    }
+    GameObject* ResolveObject(const Json& j, const std::string& where) override {
+        if (j.is_string()) {
+            if (GameObject* o = engine_.scene().FindIncludingInactive(j.get<std::string>())) return o;
+            Problem(where, "no object '" + j.get<std::string>() + "' in the scene");
+            return nullptr;
+        }
+        if (j.is_object() && j.contains("template") && j["template"].is_string()) {
+            std::vector<LoadProblem> problems;
+            if (GameObject* t = engine_.assets().Template(j["template"].get<std::string>(), problems)) return t;
+            Problem(where, ProblemsText(problems));
+            return nullptr;
+        }
+        Problem(where, "expected an object name");
+        return nullptr;
+    }
+    Assets& assets() override { return engine_.assets(); }
+
+private:
+    Engine& engine_;
+    std::string& problems_;
+};
+
+}  // namespace
+
+GameObject* HeadCamera(Scene& scene) { return scene.FindWithTag("MainCamera"); }
+
+bool SimScript::Parse(const std::string& text, const std::string& fileName, std::string& error) {
+    commands_.clear();
+    file_ = fileName;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        error = fileName + ":" + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string when;
+        if (!(words >> when)) continue;
+        SimCommand c;
+        c.line = number;
+        std::string at;
+        if (!(words >> at)) return fail("expected 'frame N' or 'time SECONDS' and a command");
+        try {
+            size_t used = 0;
+            if (when == "frame") {
+                c.when = SimCommand::When::Frame;
+                c.frame = std::stoll(at, &used);
+                if (c.frame < 0) return fail("a frame number is 0 or more");
+            } else if (when == "time") {
+                c.when = SimCommand::When::Time;
+                c.time = std::stod(at, &used);
+                if (c.time < 0) return fail("a time is 0 or more");
+            } else {
+                return fail("a line starts with 'frame N' or 'time SECONDS', not '" + when + "'");
+            }
+            if (used != at.size()) return fail("'" + at + "' is not a number");
+        } catch (const std::exception&) {
+            return fail("'" + at + "' is not a number");
+        }
+        if (!(words >> c.verb)) return fail("missing command after '" + when + " " + at + "'");
+        const VerbRule* rule = nullptr;
+        for (const auto& r : kVerbs)
+            if (c.verb == r.verb) rule = &r;
+        if (!rule) return fail("unknown command '" + c.verb + "'");
+        if (c.verb == "set") {
+            // set OBJECT COMPONENT FIELD <json value to the end of the line>
+            std::string object, component, field, rest;
+            if (!(words >> object >> component >> field)) return fail("usage: set OBJECT COMPONENT FIELD VALUE");
+            std::getline(words, rest);
+            const size_t start = rest.find_first_not_of(" \t");
+            if (start == std::string::npos) return fail("usage: set OBJECT COMPONENT FIELD VALUE");
+            rest = rest.substr(start);
+            if (!Json::accept(rest)) return fail("the value '" + rest + "' is not JSON (strings need double quotes)");
+            c.args = {object, component, field, rest};
+        } else {
+            std::string w;
+            while (words >> w) c.args.push_back(w);
+            if (static_cast<int>(c.args.size()) < rule->minArgs || static_cast<int>(c.args.size()) > rule->maxArgs)
+                return fail("wrong number of words after '" + c.verb + "'");
+            if (c.verb == "head") {
+                try {
+                    std::stof(c.args[0]);
+                    std::stof(c.args[1]);
+                } catch (const std::exception&) {
+                    return fail("usage: head YAW PITCH (degrees)");
+                }
+            }
+        }
+        commands_.push_back(std::move(c));
+    }
+    done_.assign(commands_.size(), false);
+    return true;
+}
+
+bool SimScript::Load(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return Parse(buffer.str(), file.string(), error);
+}
+
+void SimScript::Attach(Engine& engine) {
+    engine.inputHandlers.push_back([this](Engine& e) { RunDue(e, frameIndex_++); });
+}
+
+void SimScript::RunDue(Engine& engine, long long frameIndex) {
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        if (done_[i]) continue;
+        const SimCommand& c = commands_[i];
+        const bool due = c.when == SimCommand::When::Frame ? frameIndex >= c.frame
+                                                           : engine.time.time + 1e-9 >= c.time;
+        if (!due) continue;
+        done_[i] = true;
+        Execute(engine, c);
+    }
+    if (!tracking_.empty()) {
+        GameObject* head = HeadCamera(engine.scene());
+        GameObject* target = engine.scene().Find(tracking_);
+        if (head && target) head->LookAt(target->position());
+    }
+}
+
+void SimScript::Execute(Engine& engine, const SimCommand& c) {
+    Scene& scene = engine.scene();
+    auto report = [&](const std::string& why) {
+        engine.log.Write("sim script " + file_ + ":" + std::to_string(c.line) + ": " + why);
+    };
+    if (c.verb == "head") {
+        GameObject* head = HeadCamera(scene);
+        if (!head) return report("no object tagged \"MainCamera\"");
+        tracking_.clear();
+        head->SetLocalRotation(EulerDegrees(std::stof(c.args[1]), std::stof(c.args[0]), 0));
+    } else if (c.verb == "look" || c.verb == "track") {
+        if (c.verb == "track" && c.args[0] == "off") {
+            tracking_.clear();
+            return;
+        }
+        GameObject* head = HeadCamera(scene);
+        GameObject* target = scene.Find(c.args[0]);
+        if (!head) return report("no object tagged \"MainCamera\"");
+        if (!target) return report("no active object '" + c.args[0] + "'");
+        head->LookAt(target->position());
+        tracking_ = c.verb == "track" ? c.args[0] : "";
+    } else if (c.verb == "press") {
+        engine.input.Press(c.args[0]);
+    } else if (c.verb == "release") {
+        engine.input.Release(c.args[0]);
+    } else if (c.verb == "load") {
+        engine.LoadScene(c.args[0]);
+    } else if (c.verb == "quit") {
+        engine.app.Quit();
+    } else if (c.verb == "call" || c.verb == "set") {
+        GameObject* object = scene.FindIncludingInactive(c.args[0]);
+        if (!object) return report("no object '" + c.args[0] + "'");
+        Component* component = object->GetComponent(c.args[1]);
+        if (!component) return report("'" + c.args[0] + "' has no " + c.args[1] + " component");
+        if (c.verb == "set") {
+            const FieldInfo* field = component->type().FindField(c.args[2]);
+            if (!field) return report(c.args[1] + " has no field '" + c.args[2] + "'");
+            std::string problems;
+            LiveContext ctx(engine, problems);
+            field->load(*component, Json::parse(c.args[3]), ctx, "");
+            if (!problems.empty()) report(problems);
+            return;
+        }
+        const OpInfo* op = component->type().FindOp(c.args[2]);
+        if (!op) return report(c.args[1] + " has no operation '" + c.args[2] + "'");
+        ArgValue arg;
+        const bool hasArg = c.args.size() > 3;
+        if ((op->arg == ArgKind::None) == hasArg)
+            return report(c.args[1] + "." + c.args[2] + " takes " + ArgKindName(op->arg));
+        try {
+            switch (op->arg) {
+                case ArgKind::None: break;
+                case ArgKind::Int: arg = std::stoi(c.args[3]); break;
+                case ArgKind::Float: arg = std::stof(c.args[3]); break;
+                case ArgKind::Bool:
+                    if (c.args[3] != "true" && c.args[3] != "false") return report("expected true or false");
+                    arg = c.args[3] == "true";
+                    break;
+                case ArgKind::String: arg = c.args[3]; break;
+                case ArgKind::Object: {
+                    GameObject* o = scene.FindIncludingInactive(c.args[3]);
+                    if (!o) return report("no object '" + c.args[3] + "'");
+                    arg = Ref<GameObject>(o);
+                    break;
+                }
+            }
+        } catch (const std::exception&) {
+            return report("'" + c.args[3] + "' is not a " + ArgKindName(op->arg));
+        }
+        scene.Guard(*component, op->name.c_str(), [&] { op->call(*component, arg); });
+    }
+}
+
+}  // namespace vr

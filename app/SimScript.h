@@ -1,0 +1,52 @@
+#pragma once
+// The sim script: what a scripted player does, line by line (format: docs/sim-script.md).
+//
+//     frame 0   head 30 -10
+//     time 2.5  look Zombie1
+//     time 3    call Spawner1 Spawner StartSpawn
+//     frame 90  release Escape
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+
+namespace vr {
+
+struct SimCommand {
+    enum class When { Frame, Time } when = When::Frame;
+    long long frame = 0;
+    double time = 0;
+    std::string verb;               // head, look, track, press, release, call, set, load, quit
+    std::vector<std::string> args;  // the words after the verb; for "set", the last is raw JSON
+    int line = 0;
+};
+
+class SimScript {
+public:
+    // Parses `text`; false with `error` ("file:line: reason") on the first bad line.
+    bool Parse(const std::string& text, const std::string& fileName, std::string& error);
+    bool Load(const std::filesystem::path& file, std::string& error);
+
+    // Hooks the script into the engine's input moment. The engine must outlive the script's use.
+    void Attach(Engine& engine);
+    // Runs the commands due at this frame (`frameIndex` counts frames since the run began).
+    void RunDue(Engine& engine, long long frameIndex);
+
+    const std::vector<SimCommand>& commands() const { return commands_; }
+
+private:
+    void Execute(Engine& engine, const SimCommand& c);
+    std::vector<SimCommand> commands_;
+    std::vector<bool> done_;
+    std::string file_;
+    std::string tracking_;  // the object the head keeps facing, empty when none
+    long long frameIndex_ = 0;
+};
+
+// The head camera: the object tagged "MainCamera", or null.
+GameObject* HeadCamera(Scene& scene);
+
+}  // namespace vr
