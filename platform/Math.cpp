@@ -34,7 +34,8 @@ Vec3 ToEulerDegrees(const Quat& qIn) {
         if (deg >= 359.9995f) deg = 0;
         return deg;
     };
-    return {glm::degrees(pitch), wrap(glm::degrees(yaw)), wrap(glm::degrees(roll))};
+    // Adding 0 turns a negative zero into a plain one, so dumps read "0" not "-0".
+    return {glm::degrees(pitch) + 0.0f, wrap(glm::degrees(yaw)), wrap(glm::degrees(roll))};
 }
 
 Quat LookRotation(const Vec3& direction, const Vec3& up) {

@@ -1,0 +1,145 @@
+// The headless run as designers use it: a scene file, a script, the dump; and validation.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/Sim.h"
+#include "app/SimScript.h"
+#include "tests/platform/TestComponents.h"
+#include "tests/support/TestEngine.h"
+
+using namespace vr;
+using namespace vr::test;
+
+namespace {
+
+class SimTest : public ::testing::Test {
+protected:
+    SimTest() {
+        RegisterTestComponents();
+        t.WriteAsset("build.json", R"({"scenes": ["Start", "Next"]})");
+        t.WriteAsset("scenes/Start.json", R"({"objects": [
+            {"name": "Player", "tag": "Player", "children": [{"name": "Head", "tag": "MainCamera", "position": [0, 2, 0]}]},
+            {"name": "Target", "position": [10, 2, 0], "components": [{"type": "Everything"}]}]})");
+        t.WriteAsset("scenes/Next.json", R"({"objects": [{"name": "InNext"}]})");
+        options.assetsDir = t.assetsDir();
+        options.dataDir = t.dataDir();
+        options.quiet = true;
+        options.dump = t.dataDir() / "dump.json";
+        options.script = t.dataDir() / "script.txt";
+    }
+    void Script(const std::string& text) { std::ofstream(options.script) << text; }
+    Json Dump() {
+        std::ifstream in(options.dump);
+        return Json::parse(in);
+    }
+    TestEngine t;
+    SimOptions options;
+};
+
+TEST_F(SimTest, ScriptDrivesTheRunAndTheDumpShowsIt) {
+    Script(
+        "# a designer's test\n"
+        "frame 0 look Target\n"
+        "time 0.5 call Target Everything SetInt 5\n"
+        "frame 2 set Target Everything label \"seen\"\n"
+        "frame 3 set Target Everything target \"Player/Head\"\n"
+        "frame 10 load Next\n");
+    options.frames = 20;
+    ASSERT_EQ(RunSim(options), 0);
+    Json d = Dump();
+    EXPECT_EQ(d["format"], 1);
+    EXPECT_EQ(d["frames"], 20);
+    EXPECT_EQ(d["scene"], "Next");
+    ASSERT_EQ(d["scenes"].size(), 2u);
+    EXPECT_EQ(d["scenes"][0], (Json{{"name", "Start"}, {"firstFrame", 0}, {"lastFrame", 10}}));
+    EXPECT_EQ(d["scenes"][1], (Json{{"name", "Next"}, {"firstFrame", 11}, {"lastFrame", 19}}));
+    ASSERT_EQ(d["objects"].size(), 1u);
+    EXPECT_EQ(d["objects"][0]["name"], "InNext");
+
+    // Stop before the load to read the first scene's state.
+    options.frames = 10;
+    ASSERT_EQ(RunSim(options), 0);
+    d = Dump();
+    const Json* head = nullptr;
+    const Json* target = nullptr;
+    for (const auto& o : d["objects"]) {
+        if (o["path"] == "Player/Head") head = &o;
+        if (o["name"] == "Target") target = &o;
+    }
+    ASSERT_TRUE(head && target);
+    EXPECT_NEAR((*head)["rotation"][1].get<float>(), 90.0f, 1e-3f) << "looking along +X is a yaw of 90";
+    const Json& fields = (*target)["components"][0]["fields"];
+    EXPECT_EQ(fields["label"], "seen");
+    EXPECT_EQ(fields["target"], "Player/Head");
+    EXPECT_EQ(fields["count"], 3);
+    EXPECT_EQ((*target)["components"][0]["type"], "Everything");
+}
+
+TEST_F(SimTest, UntilSceneStopsWhenTheSceneLoads) {
+    Script("time 1 load Next\n");
+    options.frames = 1000;
+    options.untilScene = "Next";
+    ASSERT_EQ(RunSim(options), 0);
+    Json d = Dump();
+    EXPECT_EQ(d["scene"], "Next");
+    EXPECT_EQ(d["frames"], 61);
+}
+
+TEST_F(SimTest, ScriptProblems) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case bad[] = {
+        {"frame x head 1 2\n", "script.txt:1: 'x' is not a number"},
+        {"\nsoon 3 look A\n", "script.txt:2: a line starts with 'frame N' or 'time SECONDS', not 'soon'"},
+        {"frame 1 jump\n", "script.txt:1: unknown command 'jump'"},
+        {"frame 1 head 30\n", "script.txt:1: wrong number of words after 'head'"},
+        {"frame 1 set A B c notjson\n", "script.txt:1: the value 'notjson' is not JSON"},
+    };
+    for (const auto& c : bad) {
+        SimScript s;
+        std::string error;
+        EXPECT_FALSE(s.Parse(c.script, "script.txt", error)) << c.script;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    // Commands that cannot act are logged and the run goes on.
+    Script("frame 0 call Nobody Everything Tick\nframe 0 call Target Everything SetInt many\nframe 1 call Target Everything Fly\n");
+    options.frames = 3;
+    ASSERT_EQ(RunSim(options), 0);
+    Json log = Dump()["log"];
+    auto has = [&](const std::string& text) {
+        for (const auto& l : log)
+            if (l.get<std::string>().find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(":1: no object 'Nobody'"));
+    EXPECT_TRUE(has(":2: 'many' is not a int"));
+    EXPECT_TRUE(has(":3: Everything has no operation 'Fly'"));
+}
+
+TEST_F(SimTest, SameSeedSameRun) {
+    Script("frame 0 track Target\n");
+    options.frames = 30;
+    ASSERT_EQ(RunSim(options), 0);
+    const std::string first = Dump().dump();
+    ASSERT_EQ(RunSim(options), 0);
+    EXPECT_EQ(Dump().dump(), first);
+}
+
+TEST_F(SimTest, ValidateListsEveryProblem) {
+    t.WriteAsset("scenes/Broken.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}, {"type": "Everything", "fields": {"speed": "x"}}]}]})");
+    t.WriteAsset("templates/Bad.json", R"({"object": {"name": "B", "layer": -1}})");
+    testing::internal::CaptureStdout();
+    const int rc = RunValidate(t.assetsDir());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(out.find("Broken.json: /objects/0/components/0/type: unknown component type 'Nope'"), std::string::npos) << out;
+    EXPECT_NE(out.find("Broken.json: /objects/0/components/1/fields/speed: expected a number, got a string"), std::string::npos) << out;
+    EXPECT_NE(out.find("Bad.json: /object/layer: expected a layer number 0..31, got -1"), std::string::npos) << out;
+    EXPECT_NE(out.find("validate: 4 files checked, 3 problems"), std::string::npos) << out;
+}
+
+}  // namespace
