@@ -8,6 +8,7 @@
 
 #include <iostream>
 
+#include "app/Autoplay.h"
 #include "app/Sim.h"
 #include "game/ComponentTable.h"
 #include "platform/Registry.h"
@@ -27,6 +28,7 @@ static void AddSimOptions(CLI::App& cmd, SimOptions& o) {
 
 int main(int argc, char** argv) {
     RegisterGameComponents(Registry::Global());
+    RegisterAutoplay();
 
     CLI::App app{"vrshooter: a gaze-aimed shooter for a head-mounted viewer"};
     app.require_subcommand(1);

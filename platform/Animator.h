@@ -59,7 +59,7 @@ private:
     void ApplyPose();
     void ResolveTargets();
 
-    const AnimatorController* bound_ = nullptr;
+    std::shared_ptr<AnimatorController> bound_;  // held, so a replaced controller cannot be mistaken for a new one
     std::vector<int> values_;
     std::vector<Ref<GameObject>> targets_;  // per track of the current state
     std::vector<std::string> warned_;

@@ -32,7 +32,8 @@ public:
     float spatialBlend = 1;       // 0: heard flat, as in headphones; 1: placed at the object
     float maxDistance = 50;       // metres at which a placed sound has faded out
 
-    // Starts `clip` from its beginning. Nothing happens without a clip.
+    // Starts `clip` from its beginning. Nothing happens without a clip or while the source is
+    // switched off.
     void Play();
     // Plays `sound` once at `volume` x this source's volume, over the clip and other one-shots.
     void PlayOneShot(const Asset<AudioClip>& sound, float volumeScale = 1);
@@ -70,8 +71,11 @@ public:
 
 private:
     double Now() const;
-    Voice main_;
-    bool mainActive_ = false;
+    // Follows a change of `loop` while the clip plays: switching it off lets the current round
+    // finish; switching it on keeps a still-sounding clip going.
+    void SyncLoop(double now) const;
+    mutable Voice main_;
+    mutable bool mainActive_ = false;
     std::vector<Voice> oneShots_;
 };
 

@@ -29,6 +29,7 @@ fs::path DefaultDataDir() {
 
 Engine::Engine(EngineOptions options) : log(options.logToStderr), app(log), options_(std::move(options)) {
     RegisterPlatformComponents(Registry::Global());
+    RegisterPlatformSystems(*this);
     if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
     if (options_.assetsDir.empty()) options_.assetsDir = DefaultAssetsDir();
     std::error_code ec;

@@ -129,5 +129,8 @@ T& Engine::Keep() {
 // Registers the engine's own component types (the engine does this when it starts; the game's
 // types are registered by game/ComponentTable.h's RegisterGameComponents).
 void RegisterPlatformComponents(Registry& registry);
+// Adds the engine's per-scene systems (presentation, physics...) to `engine`; the engine does
+// this when it starts, before its first scene.
+void RegisterPlatformSystems(Engine& engine);
 
 }  // namespace vr

@@ -63,6 +63,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     parent_ = newParent;
+    Touch();
     if (parent_) parent_->children_.push_back(this);
     if (keepWorld) {
         SetPosition(worldPos);
@@ -104,10 +105,14 @@ Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * local
 
 Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-void GameObject::SetPosition(const Vec3& p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void GameObject::SetPosition(const Vec3& p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Touch();
+}
 
 void GameObject::SetRotation(const Quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    Touch();
 }
 
 void GameObject::SetPositionAndRotation(const Vec3& p, const Quat& q) {

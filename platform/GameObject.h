@@ -60,9 +60,14 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalPosition(const Vec3& p) { localPosition_ = p; Touch(); }
+    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); Touch(); }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; Touch(); }
+    // Bumped by every change of this object's local transform or parent, so that systems that
+    // mirror objects (physics) can skip the ones that did not move. The epoch counts every such
+    // change in the program: while it stands still, nothing moved anywhere.
+    uint32_t transformVersion() const { return transformVersion_; }
+    static uint64_t transformEpoch() { return transformEpoch_; }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -119,6 +124,7 @@ private:
     explicit GameObject(Scene& scene, std::string name);
     void RefreshActive(bool parentActive);
     void MarkDestroying();
+    void Touch() { ++transformVersion_; ++transformEpoch_; }
     template <typename T, typename F>
     bool VisitChildren(bool includeInactive, F&& f) const;
 
@@ -134,6 +140,8 @@ private:
     bool awake_ = false;  // joined the running scene: its components' hooks may run
     bool destroying_ = false;
     std::string templatePath_;
+    uint32_t transformVersion_ = 0;
+    static inline uint64_t transformEpoch_ = 0;
 };
 
 // --- Template members ------------------------------------------------------------------------

@@ -3,11 +3,21 @@
 
 #include "platform/Engine.h"
 #include "platform/Registry.h"
+#include "platform/PresentationSystem.h"
+#include "platform/PhysicsComponents.h"
 
 namespace vr {
 
 void RegisterPlatformComponents(Registry& registry) {
     (void)registry;
+    RegisterPresentationComponents(registry);
+    RegisterPhysicsComponents(registry);
+}
+
+// Per-scene systems every engine adds to the scenes it loads.
+void RegisterPlatformSystems(Engine& engine) {
+    RegisterPresentationSystems(engine);
+    RegisterPhysicsSystems(engine);
 }
 
 }  // namespace vr

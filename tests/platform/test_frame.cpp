@@ -227,3 +227,22 @@ TEST_F(FrameTest, RandomRepeatsWithTheSeed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppServices, OnlyWebAddressesAreOpened) {
+    TestEngine t;
+    App& app = t->app;
+    EXPECT_TRUE(app.OpenURL("https://example.org/game?id=1"));
+    EXPECT_TRUE(app.OpenURL("http://example.org"));
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://", "ftp://host/x",
+                            "https://host/\nrm -rf", "-https://host", ""})
+        EXPECT_FALSE(app.OpenURL(bad)) << bad;
+    EXPECT_EQ(app.openedUrls(), (std::vector<std::string>{"https://example.org/game?id=1", "http://example.org"}));
+    EXPECT_TRUE(t.log().Contains("OpenURL: not a web address, not opened: file:///etc/passwd"));
+    EXPECT_FALSE(app.quitRequested());
+    app.Quit();
+    EXPECT_TRUE(app.quitRequested());
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// The test player of `vrshooter sim --autoplay`: a stand-in for a person wearing the viewer. At
+// each frame's input moment it turns the head camera (the object tagged "MainCamera") toward a
+// live target at a human turn rate and rests on it while it stays live and in sight; the gun then
+// fires by itself as it would for a person. It only moves the head: no game state is touched.
+//
+// Choice of target: a live one is an active object tagged "goal" or "goalAnother" that is not
+// being destroyed. The current target is kept while it is live and in sight. Otherwise the
+// nearest target in sight (the gaze ray on layer 11 would meet it) within `viewAngle` of the
+// current gaze, else the nearest in sight anywhere around, else the nearest of all (the player
+// turns toward what it hears coming).
+
+#include <functional>
+
+namespace vr {
+
+class Engine;
+
+struct AutoplayOptions {
+    float turnRate = 120;   // degrees per second, at most
+    float viewAngle = 60;   // degrees from the gaze within which a target counts as in view
+};
+
+// One test player; each call of the result is one frame's input.
+std::function<void(Engine&)> MakeAutoplay(AutoplayOptions options = {});
+// Makes `sim --autoplay` use MakeAutoplay.
+void RegisterAutoplay();
+
+}  // namespace vr

@@ -1,0 +1,23 @@
+#include "core/DestructibleObject.h"
+
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+
+namespace vr {
+
+void DestructibleObject::Describe(TypeBuilder<DestructibleObject>& t) {
+    t.Field("effects", &DestructibleObject::effects);
+    t.Op("Damage", &DestructibleObject::Damage);
+}
+
+void DestructibleObject::Damage(float dam) {
+    hp.SetDamage(dam);
+    if (hp.GetHp() != 0.0f) return;
+    GameObject& self = gameObject();
+    const Vec3 position = self.position();
+    const Quat rotation = self.rotation();
+    for (const Ref<GameObject>& effect : effects) scene().Instantiate(*effect, position, rotation);
+    scene().Destroy(&self);
+}
+
+}  // namespace vr

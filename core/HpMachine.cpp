@@ -1,0 +1,31 @@
+#include "core/HpMachine.h"
+
+#include "platform/GameObject.h"
+#include "platform/Rigidbody.h"
+
+namespace vr {
+
+void HpMachine::Describe(TypeBuilder<HpMachine>& t) {
+    t.Enum<Type>("Type", {{"AnimationType", Type::AnimationType}, {"PhysicalType", Type::PhysicalType}});
+    t.Field("health", &HpMachine::health);
+    t.Field("type", &HpMachine::type);
+    t.Op("Damage", &HpMachine::Damage);
+}
+
+void HpMachine::Start() { animatorMove = gameObject().GetComponent<Animator>(); }
+
+void HpMachine::Damage(float dam) {
+    health = health - dam > 0.0f ? health - dam : 0.0f;
+    if (health != 0.0f) return;
+    if (type == Type::AnimationType) {
+        animatorMove->SetInteger("Stage", 2);
+        gameObject().tag = "Untagged";
+    }
+    if (type == Type::PhysicalType) {
+        // One body per object: a wreck hit again keeps the body it has.
+        if (!gameObject().GetComponent<Rigidbody>()) gameObject().AddComponent<Rigidbody>();
+        gameObject().tag = "Untagged";
+    }
+}
+
+}  // namespace vr

@@ -1,0 +1,57 @@
+#include "core/PlayerController.h"
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/MeshRenderer.h"
+
+namespace vr {
+
+void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
+    t.Field("hp", &PlayerController::hp);
+    t.Field("cameraCanvasBloodHP", &PlayerController::cameraCanvasBloodHP);
+    t.Op("Damage", &PlayerController::Damage);
+    t.Op("Death", &PlayerController::Death);
+    t.Op("Regeneration", &PlayerController::Regeneration);
+    t.Op("ViewDamage", &PlayerController::ViewDamage);
+}
+
+void PlayerController::Start() {
+    Settings& settings = engine().settings();
+    if (settings.HasKey("Difficulty")) hp *= settings.GetFloat("Difficulty");
+    hpObj = Hp(hp);
+    ViewDamage();
+    InvokeRepeating("Regeneration", 1.0f, 4.0f);
+}
+
+void PlayerController::Damage(float dam) {
+    hpObj.SetDamage(dam);
+    Death(true);
+    ViewDamage();
+}
+
+void PlayerController::Death(bool checkHp) {
+    // The record, not the `hp` mirror: the mirror is refreshed only after this test, and the hit
+    // that empties the record must be the one that kills.
+    if (!checkHp || hpObj.GetHp() == 0.0f) engine().LoadScene("Death");
+}
+
+void PlayerController::Regeneration() {
+    const float startHp = hpObj.GetStartHp();
+    const float r = startHp > 0.0f ? hp / startHp : 0.0f;
+    const float amount = r > 0.0f ? 0.9f * startHp * r : 0.9f * startHp * 0.1f;
+    hpObj.AddHp(amount);
+    ViewDamage();
+}
+
+void PlayerController::ViewDamage() {
+    hp = hpObj.GetHp();
+    const float startHp = hpObj.GetStartHp();
+    // A player made with no health at all shows the full tint rather than a colour of NaNs.
+    const float k = startHp > 0.0f ? 1.0f - hp / startHp : 1.0f;
+    auto* renderer = cameraCanvasBloodHP->GetComponent<MeshRenderer>();
+    if (!renderer)
+        throw MissingReference("the blood overlay '" + cameraCanvasBloodHP->name + "' has no MeshRenderer");
+    renderer->SetColor(Color{1, 0, 0, 1} * k);
+}
+
+}  // namespace vr

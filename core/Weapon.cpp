@@ -1,0 +1,120 @@
+#include "core/Weapon.h"
+
+#include <exception>
+
+#include "core/DestructibleObject.h"
+#include "core/HpMachine.h"
+#include "enemies/EnemyMob.h"
+#include "enemies/SmartZombie.h"
+#include "enemies/Swat.h"
+#include "enemies/Zombie.h"
+#include "platform/AudioSource.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Light.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Physics.h"
+
+namespace vr {
+
+void Weapon::Describe(TypeBuilder<Weapon>& t) {
+    t.Field("targetTimeShot", &Weapon::targetTimeShot);
+    t.Field("shotDamage", &Weapon::shotDamage);
+    t.Field("psShot", &Weapon::psShot);
+    t.Field("audioShot", &Weapon::audioShot);
+    t.Op("timerEnded", &Weapon::timerEnded);
+    t.Op("StopEffect", &Weapon::StopEffect);
+    t.Op("FireEffectOn", &Weapon::FireEffectOn);
+    t.Op("Shot", &Weapon::Shot);
+}
+
+void Weapon::Start() {
+    reTime = targetTimeShot;
+    audioManager = gameObject().GetComponent<AudioSource>();
+    audioManager->clip = audioShot;
+    camera = scene().FindWithTag("MainCamera");
+}
+
+void Weapon::Update() {
+    const Vec3 origin = camera->position();
+    const Vec3 direction = camera->forward();
+    RaycastHit hit;
+    if (!Raycast(scene(), origin, direction, hit, rayDistance, LayerBit(11))) return;
+    const std::string& tag = hit.gameObject->tag;
+    if (tag == "goal" || tag == "goalAnother") {
+        target = hit.collider;
+        FireEffectOn(true);
+        targetTimeShot -= engine().time.deltaTime;
+        if (targetTimeShot <= 0) {
+            targetTimeShot = reTime;
+            Shot();
+        }
+    } else {
+        FireEffectOn(false);
+    }
+}
+
+void Weapon::timerEnded() {
+    targetTimeShot = reTime;
+    Shot();
+}
+
+void Weapon::StopEffect() { FireEffectOn(false); }
+
+static void CollectFireEffect(const GameObject& object, std::vector<ParticleSystem*>& prs, Light*& light) {
+    if (!object.activeInHierarchy()) return;
+    for (const auto& c : object.components()) {
+        if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) prs.push_back(ps);
+        else if (auto* l = dynamic_cast<Light*>(c.get()); l && !light) light = l;
+    }
+    for (const GameObject* child : object.children()) CollectFireEffect(*child, prs, light);
+}
+
+void Weapon::FindFireEffect() {
+    prs.clear();
+    fireLight = nullptr;
+    CollectFireEffect(*psShot, prs, fireLight);
+}
+
+void Weapon::FireEffectOn(bool stage) {
+    try {
+        FindFireEffect();
+        if (stage) {
+            for (ParticleSystem* ps : prs) {
+                ps->Play();
+                if (!fireLight) throw MissingReference("the muzzle effect has no Light");
+                fireLight->SetEnabled(true);
+            }
+        } else {
+            // The flash stays while the shot sounds.
+            if (audioManager->isPlaying()) return;
+            for (size_t i = 0; i < prs.size(); ++i) {
+                if (!fireLight) throw MissingReference("the muzzle effect has no Light");
+                fireLight->SetEnabled(false);
+            }
+        }
+    } catch (const std::exception&) {
+        // A broken muzzle effect leaves the gun working without it.
+    }
+}
+
+void Weapon::Shot() {
+    try {
+        GameObject& hitObject = target->gameObject();
+        if (auto* swat = hitObject.GetComponent<Swat>()) swat->Damage(shotDamage);
+        if (auto* machine = hitObject.GetComponent<HpMachine>()) machine->Damage(shotDamage);
+        // A fixed 100 breaks any destructible object (health 99) with one shot.
+        if (auto* object = hitObject.GetComponent<DestructibleObject>()) object->Damage(100);
+        if (auto* mob = hitObject.GetComponent<EnemyMob>()) mob->Damage(shotDamage);
+        if (auto* smart = hitObject.GetComponent<SmartZombie>()) smart->Damage(shotDamage);
+        if (auto* zombie = hitObject.GetComponent<Zombie>()) zombie->Damage(shotDamage);
+        if (!audioManager->isPlaying()) {
+            audioManager->clip = audioShot;
+            audioManager->Play();
+        }
+    } catch (const std::exception&) {
+        // One failed shot costs only itself; the next is tried as usual.
+    }
+}
+
+}  // namespace vr

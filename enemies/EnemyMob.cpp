@@ -1,0 +1,112 @@
+#include "enemies/EnemyMob.h"
+
+#include "core/PlayerController.h"
+#include "enemies/EnemyCommon.h"
+#include "platform/BoxCollider.h"
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+
+namespace vr {
+
+void EnemyMob::Describe(TypeBuilder<EnemyMob>& t) {
+    t.Field("targetTimeShot", &EnemyMob::targetTimeShot);
+    t.Field("damPlayer", &EnemyMob::damPlayer);
+    t.Field("shot", &EnemyMob::shot);
+    t.Field("audioShot", &EnemyMob::audioShot);
+    t.Field("audioRun", &EnemyMob::audioRun);
+    t.Field("audioDeath", &EnemyMob::audioDeath);
+    t.Field("hp", &EnemyMob::hp);
+    t.Field("psBlood", &EnemyMob::psBlood);
+    t.Field("runSound", &EnemyMob::runSound);
+    t.Field("rayDistance", &EnemyMob::rayDistance);
+    t.Op("Damage", &EnemyMob::Damage);
+    t.Op("StartStage", &EnemyMob::StartStage);
+    t.Op("LastEvent", &EnemyMob::LastEvent);
+}
+
+void EnemyMob::Start() {
+    GameObject& self = gameObject();
+    anim = self.GetComponent<Animator>();
+    audioManager = self.GetComponent<AudioSource>();
+    agent = self.GetComponent<NavMeshAgent>();
+    player = scene().FindWithTag("Player");
+    hpObj = Hp(hp);
+    StartStage();
+}
+
+void EnemyMob::Update() {
+    if (!death) {
+        switch (CastSight(gameObject(), rayDistance)) {
+            case SightHit::Player: EventShot(); break;
+            case SightHit::Other: Run(); break;  // re-aim at the player
+            case SightHit::Nothing: break;
+        }
+    }
+    if (shot) {
+        targetTimeShot -= engine().time.deltaTime;
+        if (targetTimeShot <= 0) timerEnded();
+    }
+}
+
+void EnemyMob::StartStage() {
+    reTime = targetTimeShot;
+    Part(anim, *this, "Animator").SetInteger("Stage", 0);
+    runSound = runSound != 0 ? 1 : engine().random.Range(0, 3);
+    Run();
+}
+
+void EnemyMob::Run() {
+    NavMeshAgent& a = Part(agent, *this, "NavMeshAgent");
+    a.SetDestination(PlayerObject(player, *this).position());
+    Part(anim, *this, "Animator").SetInteger("Stage", 1);
+    if (a.isPathStale()) gameObject().LookAt(PlayerObject(player, *this).position());
+    if (runSound == 1) {
+        AudioSource& audio = Part(audioManager, *this, "AudioSource");
+        audio.loop = true;
+        SetClip(audio, audioRun);
+        audio.Play();
+    }
+}
+
+void EnemyMob::EventShot() {
+    Part(anim, *this, "Animator").SetInteger("Stage", 2);
+    Part(agent, *this, "NavMeshAgent").Stop();
+    shot = true;
+}
+
+void EnemyMob::timerEnded() {
+    PlayerControllerOf(player, *this).Damage(damPlayer);
+    targetTimeShot = reTime;
+    AudioSource& audio = Part(audioManager, *this, "AudioSource");
+    audio.loop = true;
+    SetClip(audio, audioShot);
+    audio.Play();
+}
+
+void EnemyMob::Damage(float dam) {
+    Hp& record = HealthRecord(hpObj, *this);
+    record.SetDamage(dam);
+    Part(psBlood, *this, "blood effect (psBlood)").Play();
+    if (!death && record.GetHp() == 0) Death();
+}
+
+void EnemyMob::Death() {
+    GameObject& self = gameObject();
+    self.tag = "Untagged";
+    death = true;
+    AudioSource& audio = Part(audioManager, *this, "AudioSource");
+    audio.loop = false;
+    audio.PlayOneShot(audioDeath, 0.2f);
+    Part(anim, *this, "Animator").SetInteger("Stage", 3);
+    shot = false;
+    NavMeshAgent& a = Part(agent, *this, "NavMeshAgent");
+    a.Stop();
+    a.SetEnabled(false);
+    for (auto* box : self.GetComponents<BoxCollider>()) box->SetEnabled(false);
+    Invoke("LastEvent", 2);
+    scene().Destroy(&self, 20);
+}
+
+void EnemyMob::LastEvent() { Part(audioManager, *this, "AudioSource").SetEnabled(false); }
+
+}  // namespace vr

@@ -1,0 +1,30 @@
+#include "platform/Collider.h"
+
+#include "platform/GameObject.h"
+#include "platform/PhysicsWorld.h"
+#include "platform/Rigidbody.h"
+#include "platform/Scene.h"
+
+namespace vr {
+
+Collider::~Collider() {
+    // Normally OnDisable has taken it out; this covers a world torn down around it.
+    if (world_ && slot_) world_->RemoveCollider(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return gameObject().GetComponent<Rigidbody>(); }
+
+Vec3 Collider::WorldCenter() const {
+    const GameObject& o = gameObject();
+    return o.position() + o.rotation() * (o.lossyScale() * center);
+}
+
+void Collider::OnEnable() {
+    if (PhysicsWorld* world = PhysicsWorld::Of(scene())) world->AddCollider(*this);
+}
+
+void Collider::OnDisable() {
+    if (world_) world_->RemoveCollider(*this);
+}
+
+}  // namespace vr

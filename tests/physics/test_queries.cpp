@@ -1,0 +1,192 @@
+// Ray casts and sphere overlaps through the engine: layer masks, the nearest hit, trigger
+// volumes, rays that start inside a collider, switched-off colliders, objects moved by code.
+
+#include <gtest/gtest.h>
+
+#include "platform/BoxCollider.h"
+#include "platform/MeshCollider.h"
+#include "platform/Physics.h"
+#include "platform/PhysicsWorld.h"
+#include "tests/physics/PhysicsProbes.h"
+#include "tests/support/TestEngine.h"
+
+using namespace vr;
+using namespace vr::test;
+
+namespace {
+
+// Three boxes on the +Z axis: C on layer 2 (the layer rays ignore) nearest, A on layer 0,
+// B on layer 11 farthest; each 2 m deep.
+constexpr const char* kRow = R"({"objects": [
+    {"name": "B", "layer": 11, "position": [0, 0, 9], "components": [{"type": "BoxCollider", "fields": {"size": [2, 2, 2]}}]},
+    {"name": "A", "layer": 0, "position": [0, 0, 6], "components": [{"type": "BoxCollider", "fields": {"size": [2, 2, 2]}}]},
+    {"name": "C", "layer": 2, "position": [0, 0, 3], "components": [{"type": "BoxCollider", "fields": {"size": [2, 2, 2]}}]}
+]})";
+
+std::string HitName(Scene& scene, Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask) {
+    RaycastHit hit;
+    if (!Raycast(scene, origin, dir, hit, maxDistance, mask)) return "none";
+    return hit.gameObject->name;
+}
+
+TEST(Raycast, LayerMaskChoosesWhatTheRaySees) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(kRow));
+    struct Case {
+        uint32_t mask;
+        float maxDistance;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kDefaultRaycastLayers, kInfinity, "A"},  // C is on the ignored layer
+        {2048, kInfinity, "B"},                   // layer 11 only: the gaze rays
+        {LayerBit(2), kInfinity, "C"},            // naming layer 2 sees it
+        {kAllLayers, kInfinity, "C"},
+        {0, kInfinity, "none"},
+        {LayerBit(5), kInfinity, "none"},
+        {kAllLayers, 1.9f, "none"},               // C's face is 2 m away
+        {kAllLayers, 2.1f, "C"},
+        {2048, 7.9f, "none"},                     // B's face is at 8 m
+        {2048, 8.1f, "B"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, c.maxDistance, c.mask), c.expected)
+            << "mask " << c.mask << ", distance " << c.maxDistance;
+}
+
+TEST(Raycast, ReportsTheNearestHitWithPointNormalAndDistance) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(kRow));
+    RaycastHit hit;
+    // From behind B, looking back along -Z: B is nearest whatever the creation order.
+    ASSERT_TRUE(Raycast(t.scene(), Vec3(0, 0.5f, 20), -kForward, hit));
+    EXPECT_EQ(hit.gameObject->name, "B");
+    EXPECT_EQ(&hit.collider->gameObject(), hit.gameObject.get());
+    EXPECT_NEAR(hit.distance, 10, 1e-3);
+    EXPECT_NEAR(hit.point.z, 10, 1e-3);
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-3);
+    EXPECT_NEAR(hit.normal.z, 1, 1e-3);
+    // A direction that is not unit length still measures distance in metres.
+    ASSERT_TRUE(Raycast(t.scene(), Vec3(0), kForward * 10.0f, hit, 100, 2048));
+    EXPECT_NEAR(hit.distance, 8, 1e-3);
+    EXPECT_NEAR(hit.normal.z, -1, 1e-3);
+}
+
+TEST(Raycast, TriggerVolumesAreHitLikeSolids) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Wall", "position": [0, 0, 10], "components": [{"type": "BoxCollider"}]},
+        {"name": "Volume", "position": [0, 0, 5], "components": [{"type": "SphereCollider", "fields": {"isTrigger": true, "radius": 1}}]}
+    ]})"));
+    RaycastHit hit;
+    ASSERT_TRUE(Raycast(t.scene(), Vec3(0), kForward, hit));
+    EXPECT_EQ(hit.gameObject->name, "Volume");
+    EXPECT_TRUE(hit.collider->isTrigger);
+    EXPECT_NEAR(hit.distance, 4, 1e-3);
+}
+
+TEST(Raycast, ARayStartingInsideAColliderDoesNotHitIt) {
+    TestEngine t;
+    // Each shape surrounds the origin; the wall behind it is what the ray must report.
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Wall", "position": [0, 0, 10], "components": [{"type": "BoxCollider", "fields": {"size": [20, 20, 1]}}]},
+        {"name": "Box", "components": [{"type": "BoxCollider", "fields": {"size": [1, 2, 1]}}]},
+        {"name": "Sphere", "position": [0, 0, 0.3], "components": [{"type": "SphereCollider", "fields": {"radius": 0.6}}]},
+        {"name": "Capsule", "position": [0, 0.5, 0], "components": [{"type": "CapsuleCollider", "fields": {"radius": 0.4, "height": 3}}]},
+        {"name": "Cube", "components": [{"type": "MeshCollider", "fields": {
+            "vertices": [[-1,-1,-1],[1,-1,-1],[1,1,-1],[-1,1,-1],[-1,-1,1],[1,-1,1],[1,1,1],[-1,1,1]],
+            "triangles": [0,2,1, 0,3,2, 4,5,6, 4,6,7, 0,1,5, 0,5,4, 3,7,6, 3,6,2, 0,4,7, 0,7,3, 1,2,6, 1,6,5]}}]}
+    ]})"));
+    RaycastHit hit;
+    ASSERT_TRUE(Raycast(t.scene(), Vec3(0), kForward, hit));
+    EXPECT_EQ(hit.gameObject->name, "Wall");
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3);
+    // From outside, each of them is hit on its near face.
+    for (const char* name : {"Box", "Sphere", "Capsule", "Cube"}) {
+        for (const char* other : {"Box", "Sphere", "Capsule", "Cube"})
+            t.Find(other)->SetActive(std::string(other) == name);
+        ASSERT_TRUE(Raycast(t.scene(), Vec3(0, 0, -5), kForward, hit)) << name;
+        EXPECT_EQ(hit.gameObject->name, name);
+    }
+}
+
+TEST(Raycast, DisabledCollidersAndInactiveObjectsAreNeverHit) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(kRow));
+    auto* a = t.Get<BoxCollider>("A");
+    a->SetEnabled(false);
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, kInfinity, kDefaultRaycastLayers), "B");
+    a->SetEnabled(true);
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, kInfinity, kDefaultRaycastLayers), "A");
+    t.Find("A")->SetActive(false);
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, kInfinity, kDefaultRaycastLayers), "B");
+    t.Find("A")->SetActive(true);
+    t.scene().Destroy(t.Find("A"));
+    t.Run(1);
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, kInfinity, kDefaultRaycastLayers), "B");
+}
+
+TEST(Raycast, SeesObjectsWhereCodeMovedThemAndWhatTheyBecame) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(kRow));
+    // Moved aside: no frame needs to pass for the ray to know.
+    t.Find("A")->SetPosition(Vec3(5, 0, 6));
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, kInfinity, kDefaultRaycastLayers), "B");
+    EXPECT_EQ(HitName(t.scene(), Vec3(5, 0, 0), kForward, kInfinity, kDefaultRaycastLayers), "A");
+    // A new layer is seen at once; a new size after the next physics step.
+    t.Find("A")->layer = 11;
+    EXPECT_EQ(HitName(t.scene(), Vec3(5, 0, 0), kForward, kInfinity, 2048), "A");
+    t.Get<BoxCollider>("A")->size = Vec3(12, 2, 2);
+    t.Run(2, 0.02f);
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, kInfinity, 2048), "A");
+    // A parent's move carries its child's collider.
+    GameObject* holder = t.scene().CreateObject("Holder");
+    t.Find("B")->SetParent(holder);
+    holder->SetPosition(Vec3(0, 50, 0));
+    EXPECT_EQ(HitName(t.scene(), Vec3(0, 50, 0), kForward, kInfinity, 2048), "B");
+}
+
+TEST(Raycast, BadInputHitsNothing) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(kRow));
+    const float nan = std::nanf("");
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), Vec3(0), kInfinity, kAllLayers), "none");
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), Vec3(nan, 0, 1), kInfinity, kAllLayers), "none");
+    EXPECT_EQ(HitName(t.scene(), Vec3(nan), kForward, kInfinity, kAllLayers), "none");
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, -1, kAllLayers), "none");
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, nan, kAllLayers), "none");
+}
+
+TEST(OverlapSphere, FindsEveryTouchingColliderOnAllLayersInEntryOrder) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Near", "layer": 2, "position": [1, 0, 0], "components": [{"type": "SphereCollider", "fields": {"radius": 0.5}}]},
+        {"name": "Touching", "layer": 11, "position": [0, 0, 3.4], "components": [{"type": "BoxCollider", "fields": {"size": [1, 1, 1]}}]},
+        {"name": "Far", "position": [0, 0, 3.6], "components": [{"type": "SphereCollider", "fields": {"radius": 0.05}}]},
+        {"name": "Volume", "position": [-2, 0, 0], "components": [{"type": "CapsuleCollider", "fields": {"isTrigger": true, "radius": 0.5}}]},
+        {"name": "Floor", "position": [0, -2.5, 0], "components": [{"type": "MeshCollider", "fields": {
+            "vertices": [[-10,0,-10],[10,0,-10],[10,0,10],[-10,0,10]], "triangles": [0,2,1, 0,3,2]}}]}
+    ]})"));
+    auto names = [&](Vec3 c, float r, uint32_t mask = kAllLayers) {
+        std::vector<std::string> out;
+        for (const auto& col : OverlapSphere(t.scene(), c, r, mask)) out.push_back(col->gameObject().name);
+        return out;
+    };
+    EXPECT_EQ(names(Vec3(0), 3), (std::vector<std::string>{"Near", "Touching", "Volume", "Floor"}));
+    EXPECT_EQ(names(Vec3(0), 3, 2048), (std::vector<std::string>{"Touching"}));
+    EXPECT_EQ(names(Vec3(0), 2.4f), (std::vector<std::string>{"Near", "Volume"}));
+    // Radius 0 finds only what contains the centre.
+    EXPECT_EQ(names(Vec3(1, 0, 0), 0), (std::vector<std::string>{"Near"}));
+    EXPECT_TRUE(names(Vec3(0, 10, 0), 0).empty());
+    // A collider switched off and on again counts as entering the world anew: it goes last.
+    t.Get<Collider>("Near")->SetEnabled(false);
+    t.Get<Collider>("Near")->SetEnabled(true);
+    EXPECT_EQ(names(Vec3(0), 2.4f), (std::vector<std::string>{"Volume", "Near"}));
+    // The buffer form writes what fits and tells how many there are.
+    Collider* buffer[1];
+    EXPECT_EQ(OverlapSphere(t.scene(), Vec3(0), 3, buffer), 4);
+    EXPECT_EQ(buffer[0]->gameObject().name, "Touching");
+    EXPECT_TRUE(names(Vec3(0), std::nanf("")).empty());
+}
+
+}  // namespace

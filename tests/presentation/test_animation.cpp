@@ -1,0 +1,144 @@
+// The animation controller: states chosen by int and bool parameters, keyframed paths moving an
+// object, Play(state), a switched-off controller freezing the pose, replacing the controller,
+// and controller files with mistakes.
+
+#include <gtest/gtest.h>
+
+#include "platform/Animator.h"
+#include "tests/support/TestEngine.h"
+
+using namespace vr;
+using namespace vr::test;
+
+namespace {
+
+// A walker with three states keyed by "Stage" and a door state played by name; a flight path.
+constexpr const char* kWalker = R"({
+  "parameters": {"Stage": {"type": "int", "default": 0}, "Shot": {"type": "bool"}},
+  "defaultState": "Idle",
+  "states": {
+    "Idle":   {"loop": true, "length": 1},
+    "Run":    {"loop": true, "tracks": [{"path": "Legs", "rotation": [[0, 0, 0, 0], [0.5, 30, 0, 0], [1, 0, 0, 0]]}]},
+    "Attack": {"loop": false, "length": 0.5},
+    "Aim":    {"loop": true, "length": 1},
+    "Open":   {"tracks": [{"path": "", "position": [[0, 0, 0, 0], [1, 0, 2, 0]]}]}
+  },
+  "transitions": [
+    {"from": "Any", "to": "Idle", "when": [{"param": "Stage", "equals": 0}, {"param": "Shot", "equals": false}]},
+    {"from": "Any", "to": "Run", "when": [{"param": "Stage", "equals": 1}]},
+    {"from": "Any", "to": "Attack", "when": [{"param": "Stage", "greater": 1}]},
+    {"from": "Idle", "to": "Aim", "when": [{"param": "Shot", "equals": true}]}
+  ]
+})";
+
+class AnimationTest : public ::testing::Test {
+protected:
+    AnimationTest() {
+        t.WriteAsset("animators/Walker.json", kWalker);
+        t.WriteAsset("animators/Flight.json", R"({"states": {"Fly": {"tracks": [{"path": "",
+            "position": [[0, 0, 0, 0], [2, 10, 0, 0]], "rotation": [[0, 0, 0, 0], [1, 0, 90, 0]]}]}}})");
+        t.WriteAsset("animators/Still.json", R"({"parameters": {"Stage": {"type": "int", "default": 7}},
+                                                "states": {"Rest": {"loop": true, "length": 1}}})");
+    }
+    void Load(const std::string& controller = "animators/Walker.json") {
+        ASSERT_TRUE(t.LoadScene(R"({"objects": [{"name": "Walker", "components": [
+            {"type": "Animator", "fields": {"controller": ")" + controller + R"("}}],
+            "children": [{"name": "Legs"}]}]})"));
+    }
+    Animator* anim() { return t.Get<Animator>("Walker"); }
+    TestEngine t;
+};
+
+TEST_F(AnimationTest, ParametersChooseTheState) {
+    Load();
+    t.Run(1);
+    EXPECT_EQ(anim()->currentState(), "Idle");
+    struct Case { int stage; bool shot; const char* state; };
+    // Each row follows the one before it.
+    const Case cases[] = {{1, false, "Run"}, {2, false, "Attack"}, {5, false, "Attack"}, {0, false, "Idle"},
+                          {0, true, "Aim"}, {1, true, "Run"}, {0, true, "Run"}};
+    for (const Case& c : cases) {
+        anim()->SetInteger("Stage", c.stage);
+        anim()->SetBool("Shot", c.shot);
+        t.Run(1);
+        EXPECT_EQ(anim()->currentState(), c.state) << "Stage " << c.stage << ", Shot " << c.shot;
+        EXPECT_EQ(anim()->GetInteger("Stage"), c.stage);
+        EXPECT_EQ(anim()->GetBool("Shot"), c.shot);
+    }
+    // A state is not re-entered while its condition keeps holding: time runs on.
+    anim()->SetInteger("Stage", 1);
+    anim()->SetBool("Shot", false);
+    t.Run(30);
+    EXPECT_GT(anim()->stateTime(), 0.4f);
+    EXPECT_NE(t.Find("Walker/Legs")->localRotation(), Quat(1, 0, 0, 0)) << "the run swings the legs";
+}
+
+TEST_F(AnimationTest, KeyframedPathMovesTheObjectAndHoldsItsEnd) {
+    Load("animators/Flight.json");
+    GameObject* walker = t.Find("Walker");
+    t.RunSeconds(0.5, 0.05f);
+    EXPECT_NEAR(walker->localPosition().x, 2.5f, 1e-3f);
+    EXPECT_NEAR(walker->localEulerAngles().y, 45, 1e-2f);
+    t.RunSeconds(1.0, 0.05f);
+    EXPECT_NEAR(walker->localPosition().x, 7.5f, 1e-3f);
+    EXPECT_NEAR(walker->localEulerAngles().y, 90, 1e-2f) << "rotation keys end at 1 s and hold";
+    t.RunSeconds(2.0, 0.05f);
+    EXPECT_NEAR(walker->localPosition().x, 10, 1e-4f) << "a state played once holds its last pose";
+}
+
+TEST_F(AnimationTest, SwitchedOffControllerFreezesThePoseAndResumes) {
+    Load("animators/Flight.json");
+    t.RunSeconds(0.5, 0.05f);
+    anim()->SetEnabled(false);
+    t.RunSeconds(1.0, 0.05f);
+    EXPECT_NEAR(t.Find("Walker")->localPosition().x, 2.5f, 1e-3f);
+    anim()->SetEnabled(true);
+    t.RunSeconds(0.5, 0.05f);
+    EXPECT_NEAR(t.Find("Walker")->localPosition().x, 5.0f, 1e-3f);
+}
+
+TEST_F(AnimationTest, ReplacingTheControllerStartsOver) {
+    Load();
+    anim()->SetInteger("Stage", 2);
+    t.Run(1);
+    std::string error;
+    anim()->runtimeAnimatorController.ptr = t->assets().Load<AnimatorController>("animators/Still.json", error);
+    ASSERT_TRUE(anim()->runtimeAnimatorController) << error;
+    EXPECT_EQ(anim()->GetInteger("Stage"), 7) << "the new controller's default";
+    EXPECT_EQ(anim()->currentState(), "Rest");
+    t.Run(1);
+    EXPECT_EQ(anim()->currentState(), "Rest");
+}
+
+TEST_F(AnimationTest, UnknownNamesAreLoggedOnceAndChangeNothing) {
+    Load();
+    for (int i = 0; i < 3; ++i) anim()->SetInteger("Speed", 4);
+    EXPECT_EQ(anim()->GetInteger("Speed"), 0);
+    anim()->SetInteger("Shot", 1);  // a bool, not an int
+    anim()->Play("Dance");
+    EXPECT_EQ(anim()->currentState(), "Idle");
+    size_t speedLines = 0;
+    for (const auto& l : t.log().Captured()) speedLines += l.find("'Speed'") != std::string::npos;
+    EXPECT_EQ(speedLines, 1u);
+    EXPECT_TRUE(t.log().Contains("no int parameter 'Shot'"));
+    EXPECT_TRUE(t.log().Contains("no state 'Dance'"));
+}
+
+TEST_F(AnimationTest, ControllerFileMistakesAreReportedWithTheirPlace) {
+    struct Case { const char* json; const char* message; };
+    const Case cases[] = {
+        {R"({"states": {}})", "/states"},
+        {R"({"states": {"A": {}}, "transitions": [{"to": "B"}]})", "/transitions/0/to"},
+        {R"({"parameters": {"P": {"type": "float"}}, "states": {"A": {}}})", "/parameters/P/type"},
+        {R"({"states": {"A": {"tracks": [{"position": [[1, 0, 0, 0], [0.5, 1, 1, 1]]}]}}})", "/states/A/tracks/0/position/1"},
+        {R"({"parameters": {"B": {"type": "bool"}}, "states": {"A": {}}, "transitions": [{"to": "A", "when": [{"param": "B", "greater": true}]}]})", "/transitions/0/when/0/greater"},
+        {R"({"states": {"A": {"lenght": 2}}})", "/states/A/lenght"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(AnimatorController::FromJson(Json::parse(c.json), "bad", error)) << c.json;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+}  // namespace
