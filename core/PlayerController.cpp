@@ -19,11 +19,13 @@ void PlayerController::Start() {
     Settings& settings = engine().settings();
     if (settings.HasKey("Difficulty")) hp *= settings.GetFloat("Difficulty");
     hpObj = Hp(hp);
+    hpMade = true;
     ViewDamage();
     InvokeRepeating("Regeneration", 1.0f, 4.0f);
 }
 
 void PlayerController::Damage(float dam) {
+    RequireHealth();
     hpObj.SetDamage(dam);
     Death(true);
     ViewDamage();
@@ -32,7 +34,14 @@ void PlayerController::Damage(float dam) {
 void PlayerController::Death(bool checkHp) {
     // The record, not the `hp` mirror: the mirror is refreshed only after this test, and the hit
     // that empties the record must be the one that kills.
+    if (checkHp) RequireHealth();
     if (!checkHp || hpObj.GetHp() == 0.0f) engine().LoadScene("Death");
+}
+
+void PlayerController::RequireHealth() const {
+    // Before its start the player has no record yet; an empty one would read as dead.
+    if (!hpMade)
+        throw MissingReference("the player '" + gameObject().name + "' has not started: it has no health yet", true);
 }
 
 void PlayerController::Regeneration() {

@@ -38,8 +38,11 @@ private:
     void Regeneration();
     // Refreshes `hp` and the blood overlay from the record.
     void ViewDamage();
+    // Throws MissingReference when the record has not been made yet.
+    void RequireHealth() const;
 
     Hp hpObj;
+    bool hpMade = false;  // the record exists (the component has started)
 };
 
 }  // namespace vr

@@ -31,13 +31,16 @@ void Weapon::Describe(TypeBuilder<Weapon>& t) {
 void Weapon::Start() {
     reTime = targetTimeShot;
     audioManager = gameObject().GetComponent<AudioSource>();
+    if (!audioManager.alive()) throw MissingReference("the gun '" + gameObject().name + "' has no AudioSource", true);
     audioManager->clip = audioShot;
     camera = scene().FindWithTag("MainCamera");
 }
 
 void Weapon::Update() {
-    const Vec3 origin = camera->position();
-    const Vec3 direction = camera->forward();
+    const GameObject* head = camera.TryGet();
+    if (!head) throw MissingReference("the gun has no head camera (an object tagged \"MainCamera\")", camera.empty());
+    const Vec3 origin = head->position();
+    const Vec3 direction = head->forward();
     RaycastHit hit;
     if (!Raycast(scene(), origin, direction, hit, rayDistance, LayerBit(11))) return;
     const std::string& tag = hit.gameObject->tag;

@@ -17,7 +17,6 @@
 namespace vr {
 
 void RegisterGameComponents(Registry& registry) {
-    (void)registry;
     // Player and combat core
     registry.Add<PlayerController>();
     registry.Add<Weapon>();

@@ -109,7 +109,8 @@ void AudioSource::PlayClipAtPoint(Scene& scene, const std::shared_ptr<AudioClip>
     auto* system = PresentationSystem::Of(scene);
     if (!system) return;
     if (system->pointSounds.size() >= 256) system->pointSounds.erase(system->pointSounds.begin());
-    system->pointSounds.push_back({{sound, scene.engine().time.time, volume, false, 0}, position});
+    static unsigned serial = 0;
+    system->pointSounds.push_back({{sound, scene.engine().time.time, volume, false, 0}, position, ++serial});
 }
 
 void AudioSource::OnEnable() {

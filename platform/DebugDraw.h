@@ -2,7 +2,8 @@
 // Debug drawing goes through this small interface so that physics and navigation never depend
 // on the renderer: the renderer implements it and asks the systems to draw into it.
 //
-//     void PhysicsWorld::DrawColliders(DebugDraw& dd) -> dd.Begin(Lines); dd.Vertex(a, c); ... dd.End();
+//     PhysicsWorld::Of(scene)->DebugDrawWorld(lines);   // dd.Begin(Lines); dd.Vertex(a, c); ... dd.End()
+//     NavMesh::Of(scene)->DebugDrawMesh(lines);
 
 #include "platform/Math.h"
 
@@ -22,9 +23,9 @@ public:
 
 // What the systems draw when asked (see PhysicsWorld::DebugDrawWorld and NavMesh::DebugDrawMesh).
 struct DebugDrawFlags {
-    bool colliders = true;  // collider outlines: solid white, triggers green, off-mesh agents red
+    bool colliders = true;  // collider outlines: solid white, trigger volumes green
     bool rays = true;       // rays cast this frame (and DrawRay lines), hits in red, misses in grey
-    bool navMesh = true;    // the navigation mesh's polygons and agents' paths
+    bool navMesh = true;    // the navigation mesh's polygon edges (blue) and agents' next corners (yellow)
 };
 
 }  // namespace vr

@@ -77,7 +77,7 @@ void HeadTracker::AddGyro(const Vec3& rateIn, const Vec3& accel, float dt) {
     if (accelLength > 0.5f * kGravity && accelLength < 1.5f * kGravity) {
         const Vec3 measuredUp = accel / accelLength;
         const Vec3 predictedUp = glm::inverse(device_) * kUp;
-        rate += kGravityGain * glm::cross(predictedUp, measuredUp);
+        rate += kGravityGain * glm::cross(measuredUp, predictedUp);
     }
     const float angle = glm::length(rate) * dt;
     if (angle > 1e-9f) device_ = glm::normalize(device_ * glm::angleAxis(angle, rate / glm::length(rate)));

@@ -289,8 +289,8 @@ void NavMesh::Impl::UpdateObstacle(ObstacleSlot& o) {
     NavMeshObstacle& ob = *o.obstacle;
     bool wanted = crowd != nullptr;
     if (wanted)
-        for (const NavMeshAgent* agent : o.object->GetComponents<NavMeshAgent>())
-            if (agent->IsLive()) wanted = false;
+        for (const auto& c : o.object->components())
+            if (c->IsLive() && dynamic_cast<const NavMeshAgent*>(c.get())) wanted = false;
     const Vec3 p = o.object->TransformPoint(ob.center);
     const float r = ob.avoidanceRadius();
     if (!wanted || (o.crowdIndex >= 0 && r != o.appliedRadius)) {
@@ -698,20 +698,29 @@ void NavMesh::AfterUpdate(float dt) {
         if (a.crowdIndex >= 0 && glm::length(at - a.lastWritten) > 1e-3f) m.Place(a, at);
         dtCrowdAgent* ag = a.crowdIndex >= 0 ? m.crowd->getEditableAgent(a.crowdIndex) : nullptr;
         if (!ag || !ag->active) continue;
-        // Arrival: within the stopping distance the agent stops and the target is dropped.
+        float maxSpeed = g.isStopped ? 0.0f : std::max(g.speed, 0.0f);
         if (a.hasDestination && !a.arrived && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
             const float left = m.Remaining(a);
-            if (left <= std::max(g.stoppingDistance, kArriveDistance)) {
+            const float moving = glm::length(Vf(ag->vel));
+            // Arrival: within the stopping distance (or this frame's stride) the target is dropped.
+            if (left <= std::max({g.stoppingDistance, kArriveDistance, g.autoBraking ? 0.0f : moving * dt})) {
                 a.arrived = true;
                 m.crowd->resetMoveTarget(a.crowdIndex);
+            } else {
+                // Auto-braking: no faster than lets it stop at the stopping distance.
+                if (g.autoBraking) {
+                    const float room = std::max(left - g.stoppingDistance, 0.0f);
+                    maxSpeed = std::min(maxSpeed, std::sqrt(2 * std::max(g.acceleration, 0.1f) * room) + 0.05f);
+                }
+                // Detour itself slows an agent within two radii of its path's end; undo that, so
+                // the braking above (or none) decides.
+                if (ag->ncorners > 0 && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
+                    const float slowDown = 2 * ag->params.radius;
+                    const float* end = &ag->cornerVerts[(ag->ncorners - 1) * 3];
+                    const float toEnd = std::sqrt(dtVdist2DSqr(ag->npos, end));
+                    if (toEnd < slowDown) maxSpeed *= slowDown / std::max(toEnd, slowDown / 50);
+                }
             }
-        }
-        float maxSpeed = g.isStopped ? 0.0f : std::max(g.speed, 0.0f);
-        // Detour slows an agent within two radii of its goal; without auto-braking we make up for it.
-        if (!g.autoBraking && !g.isStopped && a.hasDestination && !a.arrived) {
-            const float slowDown = 2 * std::max(g.radius, 0.01f);
-            const float left = glm::length(a.destination - Vf(ag->npos));
-            if (left < slowDown) maxSpeed *= slowDown / std::max(left, slowDown / 20);
         }
         if (g.isStopped && !a.stoppedApplied) {
             dtVset(ag->vel, 0, 0, 0);

@@ -7,6 +7,9 @@
 
 #include <stb_image_write.h>
 
+#include "platform/Engine.h"
+#include "platform/GlRenderer.h"
+
 namespace vr {
 
 OffscreenGl::~OffscreenGl() {
@@ -87,6 +90,36 @@ std::vector<uint8_t> OffscreenGl::ReadPixels() const {
     for (int y = 0; y < height_; ++y)
         std::copy_n(rows.data() + (height_ - 1 - y) * stride, stride, out.data() + y * stride);
     return out;
+}
+
+OffscreenView::OffscreenView() = default;
+
+OffscreenView::~OffscreenView() {
+    if (engine_ && Presentation(*engine_).renderer == renderer_.get()) Presentation(*engine_).renderer = nullptr;
+    renderer_.reset();  // GL objects go while the context is still current
+}
+
+bool OffscreenView::Start(Engine& engine, int width, int height, std::string& error) {
+    if (!gl_.Create(width, height, error)) return false;
+    renderer_ = std::make_unique<GlRenderer>(engine);
+    if (!renderer_->Init(error)) {
+        renderer_.reset();
+        return false;
+    }
+    renderer_->SetTarget(gl_.framebuffer(), width, height);
+    engine_ = &engine;
+    engine.app.screenWidth = width;
+    engine.app.screenHeight = height;
+    PresentationRuntime& rt = Presentation(engine);
+    rt.renderer = renderer_.get();
+    rt.drawEveryFrame = false;
+    return true;
+}
+
+std::vector<uint8_t> OffscreenView::Draw() {
+    if (!renderer_) return {};
+    renderer_->DrawFrame(engine_->scene(), engine_->time.deltaTime);
+    return gl_.ReadPixels();
 }
 
 bool WritePng(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgba, std::string& error) {

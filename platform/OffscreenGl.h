@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,28 @@ private:
     void* context_ = nullptr;
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
     int width_ = 0, height_ = 0;
+};
+
+class Engine;
+class GlRenderer;
+
+// An engine's scene drawn offscreen on demand: a context, a GL renderer attached to the engine
+// (only drawing when asked, so frames run at headless speed), and the pixels read back.
+class OffscreenView {
+public:
+    OffscreenView();
+    ~OffscreenView();
+    // False, with the reason, when no GL context can be made.
+    bool Start(Engine& engine, int width, int height, std::string& error);
+    // Draws the running scene as it stands now (the last frame's labels included); RGBA, top row first.
+    std::vector<uint8_t> Draw();
+    GlRenderer* renderer() const { return renderer_.get(); }
+    const OffscreenGl& gl() const { return gl_; }
+
+private:
+    OffscreenGl gl_;
+    std::unique_ptr<GlRenderer> renderer_;
+    Engine* engine_ = nullptr;
 };
 
 // Writes RGBA pixels (top row first) as a PNG file. False with the reason.

@@ -323,8 +323,9 @@ struct PhysicsWorld::Impl {
         if (s.body) RebuildBody(*s.body);  // before the old shape goes: the compound points at it
     }
 
-    // Whether the collider should have a static copy in the simulation.
-    static bool WantsSolid(const ColliderSlot& s) { return !s.isTrigger && !s.body; }
+    // Whether the collider should have a static copy in the simulation: only while the world has
+    // rigid bodies to meet it (a scene without bodies pays nothing for the simulation).
+    bool WantsSolid(const ColliderSlot& s) const { return !s.isTrigger && !s.body && !bodies.empty(); }
 
     void UpdateSolidCopy(ColliderSlot& s) {
         if (WantsSolid(s) && !s.solid) {
@@ -360,11 +361,14 @@ struct PhysicsWorld::Impl {
         s.center = s.collider->center;
     }
 
-    // Brings one collider up to date. `full` also looks at shape fields and the trigger flag.
+    // Brings one collider up to date. `full` also looks at shape fields and the trigger flag
+    // (designers' fields change without telling anyone); the pose is only recomputed when the
+    // object's transform chain changed.
     void SyncCollider(ColliderSlot& s, bool full) {
         const Collider& c = *s.collider;
         const uint32_t chain = ChainVersion(*s.object);
         bool moved = chain != s.chain || !s.synced;
+        bool reshape = false;
         if (full) {
             if (c.isTrigger != s.isTrigger) {
                 s.isTrigger = c.isTrigger;
@@ -372,22 +376,19 @@ struct PhysicsWorld::Impl {
                 if (s.body) RebuildBody(*s.body);
                 Repair(s);
             }
-            if (c.center != s.center) moved = true;
-        }
-        if (moved || full) {
-            const bool reshape = glm::abs(s.object->lossyScale()) != s.scale || ShapeParams(c) != s.params ||
-                                 (s.kind == Collider::Shape::Mesh && static_cast<const MeshCollider&>(c).revision() != s.meshRevision);
-            if (reshape && (full || moved)) {
-                BuildShape(s);
+            if (c.center != s.center) {
                 moved = true;
+                if (s.body) RebuildBody(*s.body);
             }
+            reshape = ShapeParams(c) != s.params ||
+                      (s.kind == Collider::Shape::Mesh && static_cast<const MeshCollider&>(c).revision() != s.meshRevision);
         }
-        if (moved) {
-            PlaceCollider(s);
-            s.chain = chain;
-            s.synced = true;
-            if (s.body && s.center != c.center) RebuildBody(*s.body);
-        }
+        if (!moved && !reshape) return;
+        // A new scale needs a new shape too.
+        if (reshape || glm::abs(s.object->lossyScale()) != s.scale) BuildShape(s);
+        PlaceCollider(s);
+        s.chain = chain;
+        s.synced = true;
     }
 
     void SyncColliders(bool full) {
@@ -670,7 +671,10 @@ struct PhysicsWorld::Impl {
                 UpdateSolidCopy(*c);
                 Repair(*c);
             }
+        const bool first = bodies.empty();
         bodies.push_back(std::move(slot));
+        if (first)
+            for (auto& c : colliders) UpdateSolidCopy(*c);
         RebuildBody(b);
         bodyOrderDirty = jointsDirty = true;
     }
@@ -705,6 +709,8 @@ struct PhysicsWorld::Impl {
         }
         bodyByObject.erase(bp->object);
         bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == bp; }), bodies.end());
+        if (bodies.empty())
+            for (auto& c : colliders) UpdateSolidCopy(*c);
         bodyOrderDirty = jointsDirty = true;
     }
 

@@ -59,7 +59,7 @@ struct PresentationRuntime {
     std::vector<Gui::LabelEntry> labels, lastLabels;
     Renderer* renderer = nullptr;   // null: nothing is drawn
     AudioOutput* audio = nullptr;   // null: sounds are timed but not heard
-    bool drawEveryFrame = true;     // false: only when DrawNow is called (screenshots)
+    bool drawEveryFrame = true;     // false: only when asked (screenshots, OffscreenView::Draw)
 };
 PresentationRuntime& Presentation(Engine& engine);
 
@@ -89,6 +89,7 @@ public:
     struct PointSound {
         AudioSource::Voice voice;
         Vec3 position;
+        unsigned serial = 0;  // tells two sounds of one clip begun at one moment apart
     };
     std::vector<PointSound> pointSounds;
 

@@ -86,8 +86,9 @@ void Rigidbody::AddExplosionForce(float explosionForce, const Vec3& explosionPos
     // Distance to the nearest point of the body's colliders (its origin when it has none).
     float d = glm::length(explosionPosition - origin);
     bool any = false;
-    for (const Collider* c : o.GetComponents<Collider>()) {
-        if (!c->inWorld()) continue;
+    for (const auto& component : o.components()) {
+        const auto* c = dynamic_cast<const Collider*>(component.get());
+        if (!c || !c->inWorld()) continue;
         const float dc = glm::length(explosionPosition - c->ClosestPoint(explosionPosition));
         d = any ? std::min(d, dc) : dc;
         any = true;

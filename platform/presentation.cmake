@@ -32,8 +32,25 @@ set(VR_PRESENTATION_SOURCES
   HeadTracker.cpp
   GlRenderer.cpp
   OffscreenGl.cpp
+  OpenAlOutput.cpp
 )
 list(TRANSFORM VR_PRESENTATION_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 target_sources(vr_platform PRIVATE ${VR_PRESENTATION_SOURCES})
-target_include_directories(vr_platform SYSTEM PRIVATE /usr/include/stb)
+target_include_directories(vr_platform SYSTEM PUBLIC /usr/include/stb)
 target_link_libraries(vr_platform PUBLIC PkgConfig::VR_SDL2 PkgConfig::VR_EPOXY PkgConfig::VR_OPENAL PkgConfig::VR_EGL)
+
+# The `play` and `screenshot` verbs (app/Play.cpp, app/Screenshot.cpp) belong to the executable's
+# library, which app/ makes later: they are added once it exists, unless app/ lists them itself.
+function(vr_add_presentation_verbs)
+  if(NOT TARGET vr_app)
+    return()
+  endif()
+  get_target_property(sources vr_app SOURCES)
+  foreach(file Play.cpp Screenshot.cpp)
+    list(FIND sources ${file} listed)
+    if(listed EQUAL -1)
+      target_sources(vr_app PRIVATE ${CMAKE_SOURCE_DIR}/app/${file})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vr_add_presentation_verbs)

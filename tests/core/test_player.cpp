@@ -118,3 +118,21 @@ TEST_F(PlayerTest, MissingBloodOverlayIsReportedAndHealthStillCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerBeforeStart, HitIsRefusedRatherThanReadAsDeath) {
+    TestEngine t;
+    t.AddScene("Death", R"({"objects": []})");
+    // A disabled controller never starts, so it has no health record yet.
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [{"name": "Player", "tag": "Player", "components": [
+        {"type": "PlayerController", "enabled": false, "fields": {"hp": 100}}]}]})"));
+    t.Run(1, 0.1f);
+    auto* p = t.Get<PlayerController>("Player");
+    EXPECT_THROW(p->Damage(10), MissingReference);
+    EXPECT_THROW(p->Death(true), MissingReference);
+    t.Run(1, 0.1f);
+    EXPECT_EQ(t->activeSceneName(), "Test");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "platform/BoxCollider.h"
 #include "platform/MeshCollider.h"
 #include "platform/Physics.h"
+#include "platform/DebugDraw.h"
 #include "platform/PhysicsWorld.h"
 #include "tests/physics/PhysicsProbes.h"
 #include "tests/support/TestEngine.h"
@@ -187,6 +188,56 @@ TEST(OverlapSphere, FindsEveryTouchingColliderOnAllLayersInEntryOrder) {
     EXPECT_EQ(OverlapSphere(t.scene(), Vec3(0), 3, buffer), 4);
     EXPECT_EQ(buffer[0]->gameObject().name, "Touching");
     EXPECT_TRUE(names(Vec3(0), std::nanf("")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MeshCollider, ABrokenTriangleListIsLoggedAndLeavesTheColliderEmpty) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Wall", "position": [0, 0, 10], "components": [{"type": "BoxCollider"}]},
+        {"name": "Bad", "position": [0, 0, 5], "components": [{"type": "MeshCollider", "fields": {
+            "vertices": [[-1,-1,0],[1,-1,0],[0,1,0]], "triangles": [0, 1, 7]}}]}
+    ]})"));
+    EXPECT_TRUE(t.log().Contains("MeshCollider on 'Bad': the triangle list does not fit the 3 vertices"));
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, kInfinity, kAllLayers), "Wall");
+    // Mended by code, it is hit from its front (facing -Z) at the next physics step.
+    t.Get<MeshCollider>("Bad")->SetMesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {0, 2, 1});
+    t.Run(1, 0.02f);
+    EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, kInfinity, kAllLayers), "Bad");
+    EXPECT_EQ(HitName(t.scene(), Vec3(0, 0, 8), -kForward, kInfinity, kAllLayers), "none");
+}
+
+// Counts what the systems draw.
+struct CountingDraw : DebugDraw {
+    int batches = 0, vertices = 0, open = 0;
+    void Begin(DebugPrimitive, float) override { ++batches; ++open; }
+    void Vertex(const Vec3&, const Color&) override { ++vertices; }
+    void End() override { --open; }
+};
+
+TEST(DebugDraw, CollidersAndRecordedRaysAreDrawnThroughTheInterface) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(kRow));
+    PhysicsWorld& world = *PhysicsWorld::Of(t.scene());
+    CountingDraw outlines;
+    world.DebugDrawWorld(outlines);
+    EXPECT_EQ(outlines.batches, 1);
+    EXPECT_EQ(outlines.vertices, 3 * 24);  // three boxes of 12 edges
+    EXPECT_EQ(outlines.open, 0);
+    world.recordRays = true;
+    RaycastHit hit;
+    Raycast(t.scene(), Vec3(0), kForward, hit);
+    DrawRay(t.scene(), Vec3(0), kUp);
+    CountingDraw withRays;
+    world.DebugDrawWorld(withRays);
+    EXPECT_EQ(withRays.vertices, outlines.vertices + 4);
+    t.Run(1);  // the frame's rays are cleared after it is rendered
+    CountingDraw next;
+    world.DebugDrawWorld(next);
+    EXPECT_EQ(next.vertices, outlines.vertices);
 }
 
 }  // namespace

@@ -24,10 +24,12 @@ TEST(Rigidbody, FallsUnderGravityAndComesToRestOnTheGround) {
     TestEngine t;
     ASSERT_TRUE(t.LoadScene(kGroundAndCrate));
     GameObject* crate = t.Find("Crate");
-    t.RunSeconds(0.5, 0.02f);
-    // Free fall: 4.5 m above the ground, half a second drops it about g t^2 / 2.
-    EXPECT_NEAR(crate->position().y, 5 - 0.5f * 9.81f * 0.25f, 0.1f);
-    EXPECT_LT(t.Get<Rigidbody>("Crate")->velocity().y, -4.5f);
+    // Free fall for 25 steps of 0.02 s (the simulation's steps add g dt each, then move).
+    const int n = 25;
+    const float dt = 0.02f, g = 9.81f;
+    t.Run(n, dt);
+    EXPECT_NEAR(crate->position().y, 5 - g * dt * dt * n * (n + 1) / 2, 0.01f);
+    EXPECT_NEAR(t.Get<Rigidbody>("Crate")->velocity().y, -g * dt * n, 0.01f);
     t.RunSeconds(3, 0.02f);
     EXPECT_NEAR(crate->position().y, 0.5f, 0.05f);
     EXPECT_NEAR(glm::length(t.Get<Rigidbody>("Crate")->velocity()), 0, 0.05f);
@@ -124,7 +126,7 @@ TEST(Rigidbody, ExplosionForcePushesAwayFallsOffWithDistanceAndLifts) {
 // A body of three bones: Hips under the enemy's root, Spine under Hips, Head under Spine.
 constexpr const char* kRagdoll = R"({"objects": [
     {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},
-    {"name": "Enemy", "position": [0, 1, 0], "children": [
+    {"name": "Enemy", "position": [0, 1, 0], "rotation": [0, 0, 20], "children": [
         {"name": "Hips", "components": [{"type": "CapsuleCollider", "fields": {"radius": 0.2, "height": 0.6}},
                                         {"type": "Rigidbody", "fields": {"isKinematic": true}}],
          "children": [

@@ -1,0 +1,233 @@
+// Navigation through the engine: the mesh built from the scene's static colliders, agents that
+// walk to a destination around obstacles at their speed, stop and resume, the on-mesh and
+// stale-path tests, the scene's navigation settings and a baked mesh.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/BoxCollider.h"
+#include "platform/DebugDraw.h"
+#include "platform/NavMesh.h"
+#include "platform/NavMeshAgent.h"
+#include "platform/NavMeshObstacle.h"
+#include "tests/support/TestEngine.h"
+
+using namespace vr;
+using namespace vr::test;
+
+namespace {
+
+// A 40 x 40 m floor; a walker at (-8, 0, 0).
+std::string Level(const std::string& extra = "", const std::string& agentFields = R"({"speed": 3.5})",
+                  const std::string& settings = R"({"navigation": {"agentRadius": 0.4}})") {
+    return R"({"settings": )" + settings + R"(, "objects": [
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [40, 1, 40]}}]},
+        {"name": "Walker", "position": [-8, 0, 0], "components": [{"type": "NavMeshAgent", "fields": )" + agentFields + R"(}]})" +
+           extra + "]}";
+}
+
+float Flat(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+TEST(NavMesh, IsBuiltFromTheStaticCollidersWhenTheSceneLoads) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level(R"(,
+        {"name": "Wall", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "fields": {"size": [1, 2, 20]}}]},
+        {"name": "Volume", "position": [10, 0, 0], "components": [{"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 4, 4]}}]})")));
+    NavMesh* mesh = NavMesh::Of(t.scene());
+    ASSERT_TRUE(mesh && mesh->hasMesh());
+    EXPECT_GT(mesh->polygonCount(), 0);
+    EXPECT_GT(mesh->lastBuildMilliseconds(), 0);
+    // The wall is carved out (with the agent radius kept clear); the trigger volume is not.
+    Vec3 p;
+    EXPECT_FALSE(mesh->SamplePosition(Vec3(0, 0, 0), 0.5f, p));
+    EXPECT_TRUE(mesh->SamplePosition(Vec3(10, 0, 0), 0.5f, p));
+    EXPECT_NEAR(p.y, 0, 0.25f);
+    std::vector<Vec3> corners;
+    ASSERT_TRUE(mesh->CalculatePath(Vec3(-5, 0, 0), Vec3(5, 0, 0), corners));
+    EXPECT_GE(corners.size(), 3u);  // around the wall's end
+    EXPECT_NEAR(corners.back().x, 5, 0.3f);
+    float longest = 0;
+    for (const Vec3& c : corners) longest = std::max(longest, std::abs(c.z));
+    EXPECT_GT(longest, 10);
+    // The renderer can show the mesh: its polygon edges come through the debug interface.
+    struct Edges : DebugDraw {
+        int vertices = 0;
+        void Begin(DebugPrimitive, float) override {}
+        void Vertex(const Vec3&, const Color&) override { ++vertices; }
+        void End() override {}
+    } edges;
+    mesh->DebugDrawMesh(edges);
+    EXPECT_GE(edges.vertices, 2 * 3 * mesh->polygonCount());
+}
+
+TEST(NavMeshAgent, WalksAroundAnObstacleToItsDestinationAtItsSpeed) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level(R"(,
+        {"name": "Crate", "position": [0, 0.5, 0], "components": [{"type": "NavMeshObstacle", "fields": {"size": [2, 1, 2]}}]})",
+                                  R"({"speed": 3, "acceleration": 20, "angularSpeed": 360})")));
+    auto* agent = t.Get<NavMeshAgent>("Walker");
+    GameObject* walker = t.Find("Walker");
+    ASSERT_TRUE(agent->isOnNavMesh());
+    ASSERT_TRUE(agent->SetDestination(Vec3(8, 0, 0.1f)));
+    EXPECT_NEAR(agent->remainingDistance(), 16, 0.5f);
+    float fastest = 0, closest = 100;
+    Vec3 last = walker->position();
+    double arrivedAt = -1;
+    const double start = t->time.time;
+    for (int frame = 0; frame < 60 * 10 && arrivedAt < 0; ++frame) {
+        t.Run(1);
+        fastest = std::max(fastest, Flat(walker->position(), last) * 60);
+        closest = std::min(closest, Flat(walker->position(), Vec3(0)));
+        last = walker->position();
+        if (Flat(walker->position(), Vec3(8, 0, 0.1f)) < 0.1f) arrivedAt = t->time.time - start;
+    }
+    ASSERT_GT(arrivedAt, 0) << "stood at " << walker->position().x << ", " << walker->position().z;
+    // Never faster than its speed, never through the crate (1 m half size + 0.5 m agent radius
+    // less the crowd's give), and not much slower than the straight walk of 16 m at 3 m/s.
+    EXPECT_LE(fastest, 3 * 1.02f);
+    EXPECT_GT(closest, 1.2f);
+    EXPECT_LT(arrivedAt, 16 / 3.0 * 1.35);
+    EXPECT_NEAR(walker->position().y, 0, 0.25f);
+    // It faces the way it walked (+X, yaw 90).
+    EXPECT_GT(walker->forward().x, 0.7f);
+}
+
+TEST(NavMeshAgent, StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level()));
+    auto* agent = t.Get<NavMeshAgent>("Walker");
+    GameObject* walker = t.Find("Walker");
+    ASSERT_TRUE(agent->SetDestination(Vec3(8, 0, 0)));
+    t.RunSeconds(1);
+    agent->Stop();
+    t.Run(1);
+    const Vec3 held = walker->position();
+    EXPECT_GT(held.x, -6.5f);
+    t.RunSeconds(2);
+    EXPECT_EQ(walker->position(), held);
+    EXPECT_TRUE(agent->hasPath());
+    EXPECT_EQ(agent->velocity(), Vec3(0));
+    ASSERT_TRUE(agent->SetDestination(Vec3(-8, 0, 8)));
+    t.RunSeconds(1);
+    EXPECT_EQ(walker->position(), held);
+    EXPECT_TRUE(agent->isStopped);
+    agent->Resume();
+    t.RunSeconds(1);
+    EXPECT_GT(walker->position().z, held.z + 1);
+}
+
+TEST(NavMeshAgent, StopsAtItsStoppingDistance) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level("", R"({"speed": 4, "stoppingDistance": 2})")));
+    auto* agent = t.Get<NavMeshAgent>("Walker");
+    ASSERT_TRUE(agent->SetDestination(Vec3(8, 0, 0)));
+    t.RunSeconds(8);
+    EXPECT_NEAR(agent->remainingDistance(), 2, 0.3f);
+    EXPECT_NEAR(t.Find("Walker")->position().x, 6, 0.3f);
+}
+
+TEST(NavMeshAgent, IsOffTheMeshWhenFarFromItOrSwitchedOff) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level(R"(,
+        {"name": "Stray", "position": [100, 0, 100], "components": [{"type": "NavMeshAgent"}]})")));
+    auto* stray = t.Get<NavMeshAgent>("Stray");
+    EXPECT_FALSE(stray->isOnNavMesh());
+    EXPECT_FALSE(stray->SetDestination(Vec3(0)));
+    t.Run(10);
+    EXPECT_EQ(t.Find("Stray")->position(), Vec3(100, 0, 100));  // an agent off the mesh does not move
+    // Brought onto the mesh by code, it is on it.
+    t.Find("Stray")->SetPosition(Vec3(3, 0.2f, 3));
+    t.Run(1);
+    EXPECT_TRUE(stray->isOnNavMesh());
+
+    auto* walker = t.Get<NavMeshAgent>("Walker");
+    EXPECT_TRUE(walker->isOnNavMesh());
+    walker->SetEnabled(false);
+    EXPECT_FALSE(walker->isOnNavMesh());
+    EXPECT_FALSE(walker->SetDestination(Vec3(0)));
+    walker->SetEnabled(true);
+    EXPECT_TRUE(walker->isOnNavMesh());
+    t.Find("Walker")->SetActive(false);
+    EXPECT_FALSE(walker->isOnNavMesh());
+    // No destination nearby: refused.
+    t.Find("Walker")->SetActive(true);
+    EXPECT_FALSE(walker->SetDestination(Vec3(100, 0, 100)));
+}
+
+TEST(NavMeshAgent, ThePathGoesStaleWhenTheMeshChangesUntilItReplans) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level()));
+    auto* agent = t.Get<NavMeshAgent>("Walker");
+    ASSERT_TRUE(agent->SetDestination(Vec3(8, 0, 0)));
+    // A new destination alone is planned, not stale.
+    EXPECT_FALSE(agent->isPathStale());
+    t.Run(10);
+    EXPECT_FALSE(agent->isPathStale());
+    EXPECT_TRUE(agent->hasPath());
+    // A wall goes up across the way and the mesh is rebuilt: every polygon of the path is gone.
+    GameObject* wall = t.scene().CreateObject("Wall");
+    wall->SetPosition(Vec3(2, 1, 0));
+    wall->AddComponent<BoxCollider>()->size = Vec3(1, 2, 20);
+    ASSERT_TRUE(NavMesh::Of(t.scene())->Build());
+    EXPECT_TRUE(agent->isPathStale());
+    t.Run(1);
+    EXPECT_FALSE(agent->isPathStale());
+    // The new path leads around the wall to the same destination.
+    t.RunSeconds(12);
+    EXPECT_LT(Flat(t.Find("Walker")->position(), Vec3(8, 0, 0)), 0.2f);
+}
+
+TEST(NavMeshObstacle, SwitchedOffItIsNoLongerAvoided) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level(R"(,
+        {"name": "Crate", "position": [0, 0.5, 0], "components": [{"type": "NavMeshObstacle", "fields": {"size": [2, 1, 2]}}]})")));
+    NavMesh* mesh = NavMesh::Of(t.scene());
+    EXPECT_EQ(mesh->obstacleCount(), 1u);
+    t.Get<NavMeshObstacle>("Crate")->SetEnabled(false);
+    EXPECT_EQ(mesh->obstacleCount(), 0u);
+    auto* agent = t.Get<NavMeshAgent>("Walker");
+    ASSERT_TRUE(agent->SetDestination(Vec3(8, 0, 0)));
+    float closest = 100;
+    for (int i = 0; i < 60 * 6; ++i) {
+        t.Run(1);
+        closest = std::min(closest, Flat(t.Find("Walker")->position(), Vec3(0)));
+    }
+    EXPECT_LT(closest, 0.3f);  // straight through where the crate stood
+}
+
+TEST(NavMesh, ReadsItsSettingsAndKeepsDefaultsForBadValues) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level("", "{}", R"({"navigation": {"agentRadius": 1.5, "agentMaxSlope": 120, "cellSize": "fine", "walkableLayers": 1}})")));
+    const NavMeshSettings& s = NavMesh::Of(t.scene())->settings();
+    EXPECT_EQ(s.agentRadius, 1.5f);
+    EXPECT_EQ(s.agentMaxSlope, 45);
+    EXPECT_EQ(s.cellSize, 0.3f);
+    EXPECT_EQ(s.walkableLayers, 1u);
+    EXPECT_TRUE(t.log().Contains("settings/navigation/agentMaxSlope"));
+    EXPECT_TRUE(t.log().Contains("settings/navigation/cellSize"));
+    // The wide radius keeps the walkable area 1.5 m from the floor's edge.
+    Vec3 p;
+    EXPECT_FALSE(NavMesh::Of(t.scene())->SamplePosition(Vec3(19, 0, 0), 0.4f, p));
+    EXPECT_TRUE(NavMesh::Of(t.scene())->SamplePosition(Vec3(18, 0, 0), 0.4f, p));
+}
+
+TEST(NavMesh, ABakedMeshIsReadInsteadOfBuilding) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level()));
+    std::filesystem::create_directories(t.assetsDir() / "navmesh");
+    ASSERT_TRUE(NavMesh::Of(t.scene())->SaveBaked(t.assetsDir() / "navmesh/Level.bin"));
+    const int polygons = NavMesh::Of(t.scene())->polygonCount();
+    // The same level without its floor's collider walks on the baked mesh.
+    ASSERT_TRUE(t.LoadScene(R"({"settings": {"navigation": {"baked": "navmesh/Level.bin"}}, "objects": [
+        {"name": "Walker", "position": [-8, 0, 0], "components": [{"type": "NavMeshAgent"}]}]})", "Baked"));
+    EXPECT_EQ(NavMesh::Of(t.scene())->polygonCount(), polygons);
+    EXPECT_TRUE(t.Get<NavMeshAgent>("Walker")->SetDestination(Vec3(0, 0, 5)));
+    // A broken file is refused with a reason, and the scene has no mesh.
+    t.WriteAsset("navmesh/Broken.bin", "not a mesh");
+    ASSERT_TRUE(t.LoadScene(R"({"settings": {"navigation": {"baked": "navmesh/Broken.bin"}}, "objects": []})", "Broken"));
+    EXPECT_FALSE(NavMesh::Of(t.scene())->hasMesh());
+    EXPECT_TRUE(t.log().Contains("is not a baked navigation mesh"));
+}
+
+}  // namespace
