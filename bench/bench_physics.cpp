@@ -146,6 +146,66 @@ void BM_Bare_Raycast(benchmark::State& state) {
 }
 BENCHMARK(BM_Bare_Raycast)->Arg(2)->Arg(30);
 
+// The enemies' pattern: each turns (moves its own object), then casts its 2 m sight ray.
+void BM_Ours_TurnThenRaycast(benchmark::State& state) {
+    test::TestEngine t;
+    t.LoadScene(R"({"objects": []})");
+    std::vector<GameObject*> boxes;
+    for (const Vec3& p : Rays().boxes) {
+        GameObject* o = t.scene().CreateObject("Box");
+        o->SetPosition(p);
+        o->layer = 11;
+        o->AddComponent<BoxCollider>();
+        boxes.push_back(o);
+    }
+    t.Run(1, 0.02f);
+    size_t i = 0, hits = 0;
+    RaycastHit hit;
+    AllocationMeter meter(state);
+    for (auto _ : state) {
+        const size_t k = i++ & 1023;
+        GameObject* self = boxes[k % boxes.size()];
+        self->SetRotation(EulerDegrees(0, static_cast<float>(i % 360), 0));
+        hits += Raycast(t.scene(), self->position() + Vec3(0, 1.5f, 0), self->forward(), hit, 2, 2048);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Ours_TurnThenRaycast);
+
+void BM_Bare_TurnThenRaycast(benchmark::State& state) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &config);
+    btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    for (const Vec3& p : Rays().boxes) {
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(&shape);
+        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+        world.addCollisionObject(o.get());
+        objects.push_back(std::move(o));
+    }
+    size_t i = 0, hits = 0;
+    AllocationMeter meter(state);
+    for (auto _ : state) {
+        const size_t k = i++ & 1023;
+        btCollisionObject* self = objects[k % objects.size()].get();
+        btTransform xf = self->getWorldTransform();
+        xf.setRotation(btQuaternion(btVector3(0, 1, 0), glm::radians(static_cast<float>(i % 360))));
+        self->setWorldTransform(xf);
+        world.updateSingleAabb(self);
+        const btVector3 from = xf.getOrigin() + btVector3(0, 1.5f, 0);
+        const btVector3 to = from + xf.getBasis().getColumn(2) * 2;
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        world.rayTest(from, to, cb);
+        hits += cb.hasHit();
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+}
+BENCHMARK(BM_Bare_TurnThenRaycast);
+
 // --- Trigger reports ---------------------------------------------------------------------------------
 
 // 500 volumes of 2 m on a 10 m grid, each with a 1 m solid box inside it; range(0) of the solid

@@ -1,8 +1,9 @@
 #pragma once
 // What the ground enemies (Zombie, Swat, SmartZombie, EnemyMob) share: the forward sight ray
 // against layer 11, the player's controller, the ragdoll switch, and checked access to the
-// parts their own object carries. Plain functions, no state; nothing here allocates except
-// the ragdoll switch (which refills the bone list, and runs at start and death only).
+// parts their own object carries. Plain functions, no state. Nothing here allocates on the
+// way that every frame takes: only the ragdoll switch (which refills the bone list, at start
+// and death) and the errors do.
 
 #include <optional>
 #include <string>

@@ -9,10 +9,14 @@ namespace vr {
 
 Collider::~Collider() {
     // Normally OnDisable has taken it out; this covers a world torn down around it.
-    if (world_ && slot_) world_->RemoveCollider(*this);
+    if (world_ && slot_) world_->RemoveCollider(*this, false);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject().GetComponent<Rigidbody>(); }
+Rigidbody* Collider::attachedRigidbody() const {
+    for (const GameObject* p = &gameObject(); p; p = p->parent())
+        if (Rigidbody* body = p->GetComponent<Rigidbody>(); body && body->inWorld()) return body;
+    return nullptr;
+}
 
 Vec3 Collider::WorldCenter() const {
     const GameObject& o = gameObject();

@@ -48,7 +48,8 @@ public:
 
     // --- Queries ---------------------------------------------------------------------------
     virtual Shape shape() const = 0;
-    // The rigid body on this collider's own object, or null (a static or code-moved collider).
+    // The rigid body that moves this collider: the one on its own object, else the nearest
+    // ancestor's; null for a static or code-moved collider.
     Rigidbody* attachedRigidbody() const;
     // The point of the collider nearest to `point` (world); `point` itself when it is inside.
     // Exact for boxes, spheres and capsules; for meshes the nearest point on a triangle.

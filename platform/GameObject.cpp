@@ -99,6 +99,11 @@ bool GameObject::IsChildOf(const GameObject* ancestor) const {
 
 // --- Transform ---------------------------------------------------------------------------------
 
+void GameObject::Touch() {
+    ++transformVersion_;
+    if (movedMark_ != scene_->movedGeneration_) scene_->NoteMoved(*this);
+}
+
 Vec3 GameObject::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
 Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }

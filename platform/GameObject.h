@@ -64,10 +64,8 @@ public:
     void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); Touch(); }
     void SetLocalScale(const Vec3& s) { localScale_ = s; Touch(); }
     // Bumped by every change of this object's local transform or parent, so that systems that
-    // mirror objects (physics) can skip the ones that did not move. The epoch counts every such
-    // change in the program: while it stands still, nothing moved anywhere.
+    // mirror objects (physics) can skip the ones that did not move (see Scene::TakeMovedObjects).
     uint32_t transformVersion() const { return transformVersion_; }
-    static uint64_t transformEpoch() { return transformEpoch_; }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -124,7 +122,8 @@ private:
     explicit GameObject(Scene& scene, std::string name);
     void RefreshActive(bool parentActive);
     void MarkDestroying();
-    void Touch() { ++transformVersion_; ++transformEpoch_; }
+    // A transform change: bumps the version and lists the object once in its scene's moved list.
+    void Touch();
     template <typename T, typename F>
     bool VisitChildren(bool includeInactive, F&& f) const;
 
@@ -141,7 +140,7 @@ private:
     bool destroying_ = false;
     std::string templatePath_;
     uint32_t transformVersion_ = 0;
-    static inline uint64_t transformEpoch_ = 0;
+    uint32_t movedMark_ = 0;  // equal to the scene's moved generation while listed
 };
 
 // --- Template members ------------------------------------------------------------------------

@@ -22,7 +22,7 @@ class GazeReticle : public Component {
 public:
     Color color{1, 1, 1, 0.9f};
     Color progressColor{0.3f, 0.9f, 1, 1};
-    float size = 1.2f;             // degrees of view across the ring
+    float size = 1.6f;             // degrees of view across the ring
     float defaultDistance = 2;     // metres, when the gaze meets nothing
     float maxDistance = 30;        // metres looked through for a hit
 

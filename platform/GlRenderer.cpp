@@ -170,9 +170,11 @@ void main() {
     } else if (uMode == 4) {
         vec2 p = vUv * 2.0 - 1.0;
         float r = length(p);
-        float ring = smoothstep(0.62, 0.7, r) * (1.0 - smoothstep(0.9, 0.98, r));
+        // Edges a pixel wide whatever the ring's size, so a small ring neither flickers nor breaks up.
+        float aa = max(fwidth(r), 0.03);
+        float ring = smoothstep(0.58 - aa, 0.58 + aa, r) * (1.0 - smoothstep(0.95 - aa, 0.95 + aa, r));
         float angle = atan(p.x, p.y) / 6.2831853 + 0.5;
-        float arc = (r < 0.58 && r > 0.3 && angle < uProgress) ? 1.0 : 0.0;
+        float arc = (r < 0.55 && r > 0.25 && angle < uProgress) ? 1.0 : 0.0;
         c = arc > 0.0 ? uArcColor : vec4(c.rgb, c.a * ring);
     }
     fragColor = vec4(c.rgb * c.a, c.a);
@@ -534,7 +536,11 @@ struct GlRenderer::Impl {
             const float a = 6.2831853f * s / 24;
             v.push_back({{0.5f * std::cos(a), y, 0.5f * std::sin(a)}, {0, side, 0}, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)}});
         }
-        for (unsigned s = 0; s < 24; ++s) idx.insert(idx.end(), {centre, centre + 1 + s, centre + 2 + s});
+        // Wound like the box's faces, so that culling keeps the outside of either cap.
+        for (unsigned s = 0; s < 24; ++s) {
+            if (side > 0) idx.insert(idx.end(), {centre, centre + 2 + s, centre + 1 + s});
+            else idx.insert(idx.end(), {centre, centre + 1 + s, centre + 2 + s});
+        }
     }
 
     GLuint MakeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps) {
@@ -606,6 +612,7 @@ struct GlRenderer::Impl {
 
     void FlushQuads(GLuint texture, int mode, const Mat4& vp, float progress = 0, const Vec4& arcColor = Vec4(0)) {
         if (quads.empty()) return;
+        glDisable(GL_CULL_FACE);
         glUseProgram(quadProgram);
         glUniformMatrix4fv(quadLoc.viewProjection, 1, GL_FALSE, &vp[0][0]);
         glUniform1i(quadLoc.mode, mode);
@@ -721,6 +728,10 @@ struct GlRenderer::Impl {
             glUniform1i(loc.lit, m.shader == Material::Shader::Lit ? 1 : 0);
             SetBlend(m.blend);
         }
+        // Closed shapes hide their far side: skipping it halves the pixels filled. Flat ones show both.
+        const bool closed = r.mesh != MeshRenderer::Mesh::Quad && r.mesh != MeshRenderer::Mesh::Plane;
+        if (closed) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
         const GpuMesh& g = meshes[static_cast<int>(r.mesh)];
         glBindVertexArray(g.vao);
         glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
@@ -907,7 +918,8 @@ struct GlRenderer::Impl {
         glDisable(GL_SCISSOR_TEST);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW);
         SetViewUniforms();
 
         transparents.clear();
@@ -1032,6 +1044,7 @@ struct GlRenderer::Impl {
         glViewport(0, 0, targetW, targetH);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
         glUseProgram(lensProgram);
         glUniform1i(glGetUniformLocation(lensProgram, "uTexture"), 0);
         glActiveTexture(GL_TEXTURE0);

@@ -29,7 +29,7 @@ public:
     float angularSpeed = 120;    // turning speed toward the way it walks, degrees per second
     float acceleration = 8;      // metres per second² to speed up and to brake
     float stoppingDistance = 0;  // it stops this far from the destination, metres
-    bool autoBraking = true;     // slow down before the destination; off: full speed to the end
+    bool autoBraking = true;     // brake to stop at the destination; off: full speed to it, then brake (overshoots by speed² / (2 acceleration))
     float radius = 0.5f;         // the agent's own size for avoidance, metres
     float height = 2;            // metres
     bool isStopped = false;      // true: holds still, keeping its path (see Stop/Resume)

@@ -21,6 +21,7 @@ OffscreenGl::~OffscreenGl() {
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(dpy, static_cast<EGLContext>(context_));
     eglTerminate(dpy);
+    eglReleaseThread();
 }
 
 bool OffscreenGl::Create(int width, int height, std::string& error) {
@@ -120,6 +121,12 @@ std::vector<uint8_t> OffscreenView::Draw() {
     if (!renderer_) return {};
     renderer_->DrawFrame(engine_->scene(), engine_->time.deltaTime);
     return gl_.ReadPixels();
+}
+
+void OffscreenView::DrawAndWait() {
+    if (!renderer_) return;
+    renderer_->DrawFrame(engine_->scene(), engine_->time.deltaTime);
+    glFinish();
 }
 
 bool WritePng(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgba, std::string& error) {

@@ -48,6 +48,8 @@ public:
     bool Start(Engine& engine, int width, int height, std::string& error);
     // Draws the running scene as it stands now (the last frame's labels included); RGBA, top row first.
     std::vector<uint8_t> Draw();
+    // Draws and waits for the GPU to finish, reading nothing back (benchmarks).
+    void DrawAndWait();
     GlRenderer* renderer() const { return renderer_.get(); }
     const OffscreenGl& gl() const { return gl_; }
 

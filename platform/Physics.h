@@ -1,7 +1,9 @@
 #pragma once
 // Physics queries the game calls: ray casts and sphere overlaps against the colliders of the
 // running scene. Everything is in world space, metres. Queries see colliders where their objects
-// are right now (objects moved since the last physics step included).
+// are right now (objects moved since the last physics step included) and on the layer their
+// objects have now; a changed shape field (size, radius...) counts from the next physics step.
+// Trigger reports are described in PhysicsWorld.h; rigid bodies in Rigidbody.h.
 //
 //     RaycastHit hit;
 //     if (Raycast(scene(), camera->position(), camera->forward(), hit, 30, LayerBit(11)))

@@ -60,6 +60,8 @@ struct ColliderSlot {
     std::vector<btScalar> meshVertices;
     std::vector<int> meshIndices;
     BodySlot* body = nullptr;                   // the rigid body this collider is part of
+    ColliderSlot* nextOnObject = nullptr;       // the next collider of the same object
+    btTransform inBody = btTransform::getIdentity();  // its pose in that body's frame
 
     // What the shape and pose were built from, to see what changed.
     uint32_t chain = 0;
@@ -190,7 +192,8 @@ struct PhysicsWorld::Impl {
     bool bodyOrderDirty = false;
     bool jointsDirty = false;
     uint64_t nextSerial = 1;
-    uint64_t syncedEpoch = ~0ull;
+    std::unordered_map<const GameObject*, ColliderSlot*> collidersByObject;
+    std::vector<Handle> moved;
     bool endingScene = false;
 
     // Trigger pairs: the ones overlapping after the last step, sorted by serials.
@@ -376,10 +379,7 @@ struct PhysicsWorld::Impl {
                 if (s.body) RebuildBody(*s.body);
                 Repair(s);
             }
-            if (c.center != s.center) {
-                moved = true;
-                if (s.body) RebuildBody(*s.body);
-            }
+            if (c.center != s.center) moved = true;
             reshape = ShapeParams(c) != s.params ||
                       (s.kind == Collider::Shape::Mesh && static_cast<const MeshCollider&>(c).revision() != s.meshRevision);
         }
@@ -389,17 +389,79 @@ struct PhysicsWorld::Impl {
         PlaceCollider(s);
         s.chain = chain;
         s.synced = true;
+        // A part of a body that moved against the body (an animated limb, a new centre).
+        if (s.body && !SamePose(PoseInBody(s), s.inBody)) RebuildBody(*s.body);
     }
 
+    btTransform PoseInBody(const ColliderSlot& s) const {
+        return ObjectPose(*s.body->object).inverse() * s.xform;
+    }
+
+    static bool SamePose(const btTransform& a, const btTransform& b) {
+        return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
+               std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7f;
+    }
+
+    // The body a collider on `object` belongs to: the one on the object itself, else the
+    // nearest ancestor's.
+    BodySlot* BodyFor(const GameObject* object) const {
+        if (bodyByObject.empty()) return nullptr;
+        for (const GameObject* p = object; p; p = p->parent())
+            if (auto it = bodyByObject.find(p); it != bodyByObject.end()) return it->second;
+        return nullptr;
+    }
+
+    // After a body came or went: every collider goes to the body it now belongs to.
+    void ReassignColliders() {
+        std::vector<BodySlot*> touched;
+        for (auto& cp : colliders) {
+            ColliderSlot& c = *cp;
+            BodySlot* now = BodyFor(c.object);
+            if (now == c.body) continue;
+            if (c.body) {
+                auto& list = c.body->colliders;
+                list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+                touched.push_back(c.body);
+            }
+            c.body = now;
+            if (now) {
+                now->colliders.push_back(&c);
+                touched.push_back(now);
+            }
+            UpdateSolidCopy(c);
+            Repair(c);
+        }
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        for (BodySlot* b : touched) RebuildBody(*b);
+    }
+
+    // The colliders on `object` and below it, after it moved.
+    void SyncTree(const GameObject& object) {
+        if (auto it = collidersByObject.find(&object); it != collidersByObject.end())
+            for (ColliderSlot* c = it->second; c; c = c->nextOnObject) SyncCollider(*c, false);
+        for (const GameObject* child : object.children()) SyncTree(*child);
+    }
+
+    // Poses of the colliders whose objects moved since the last look (the scene lists them).
+    void SyncMoved() {
+        if (!scene.TakeMovedObjects(moved)) {
+            for (auto& c : colliders) SyncCollider(*c, false);
+            return;
+        }
+        for (Handle h : moved)
+            if (auto* o = static_cast<GameObject*>(handles::Resolve(h)); o && &o->scene() == &scene) SyncTree(*o);
+    }
+
+    // A step looks at everything: poses of what moved, and every collider's fields.
     void SyncColliders(bool full) {
-        for (auto& s : colliders) SyncCollider(*s, full);
-        syncedEpoch = GameObject::transformEpoch();
+        SyncMoved();
+        if (full)
+            for (auto& c : colliders) SyncCollider(*c, true);
     }
 
-    // Queries see objects where they are now: sync only when something moved anywhere.
-    void SyncForQuery() {
-        if (syncedEpoch != GameObject::transformEpoch()) SyncColliders(false);
-    }
+    // Queries see objects where they are now.
+    void SyncForQuery() { SyncMoved(); }
 
     void AddCollider(Collider& c) {
         auto slot = std::make_unique<ColliderSlot>();
@@ -412,7 +474,7 @@ struct PhysicsWorld::Impl {
         s.query.setUserPointer(&s);
         s.query.setActivationState(DISABLE_DEACTIVATION);
         s.index = colliders.size();
-        if (auto it = bodyByObject.find(s.object); it != bodyByObject.end()) s.body = it->second;
+        s.body = BodyFor(s.object);
         BuildShape(s);
         const uint32_t chain = ChainVersion(*s.object);
         PlaceCollider(s);
@@ -422,6 +484,9 @@ struct PhysicsWorld::Impl {
         UpdateSolidCopy(s);
         c.slot_ = &s;
         c.world_ = &self;
+        ColliderSlot*& head = collidersByObject[s.object];
+        s.nextOnObject = head;
+        head = &s;
         colliders.push_back(std::move(slot));
         if (s.body) {
             s.body->colliders.push_back(&s);
@@ -441,7 +506,7 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    void RemoveCollider(Collider& c) {
+    void RemoveCollider(Collider& c, bool reportExits) {
         ColliderSlot* sp = c.slot_;
         if (!sp) return;
         ColliderSlot& s = *sp;
@@ -450,7 +515,8 @@ struct PhysicsWorld::Impl {
         for (size_t i = 0; i < previous.size(); ++i) {
             const Pair& p = previous[i];
             if (p.sa == &s || p.sb == &s) {
-                if (!endingScene) pendingExits.push_back({Ref<Collider>(p.sa->collider), Ref<Collider>(p.sb->collider)});
+                if (!endingScene && reportExits)
+                    pendingExits.push_back({Ref<Collider>(p.sa->collider), Ref<Collider>(p.sb->collider)});
             } else {
                 previous[kept++] = p;
             }
@@ -458,6 +524,14 @@ struct PhysicsWorld::Impl {
         previous.resize(kept);
         DetachCollider(s);
         s.dead = true;
+        if (auto it = collidersByObject.find(s.object); it != collidersByObject.end()) {
+            for (ColliderSlot** link = &it->second; *link; link = &(*link)->nextOnObject)
+                if (*link == &s) {
+                    *link = s.nextOnObject;
+                    break;
+                }
+            if (!it->second) collidersByObject.erase(it);
+        }
         if (s.body) {
             auto& list = s.body->colliders;
             list.erase(std::remove(list.begin(), list.end(), &s), list.end());
@@ -581,9 +655,9 @@ struct PhysicsWorld::Impl {
         if (!b.body) return;
         auto compound = std::make_unique<btCompoundShape>(false);
         for (ColliderSlot* c : b.colliders) {
+            c->inBody = PoseInBody(*c);
             if (c->isTrigger || c->kind == Collider::Shape::Mesh || !c->shape) continue;
-            const Vec3 offset = b.object->lossyScale() * c->collider->center;
-            compound->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(offset)), c->shape.get());
+            compound->addChildShape(c->inBody, c->shape.get());
         }
         if (b.inWorld) dynWorld.removeRigidBody(b.body.get());
         b.body->setCollisionShape(compound.get());
@@ -664,17 +738,11 @@ struct PhysicsWorld::Impl {
         r.slot_ = &b;
         r.world_ = &self;
         bodyByObject[b.object] = &b;
-        for (auto& c : colliders)
-            if (c->object == b.object) {
-                c->body = &b;
-                b.colliders.push_back(c.get());
-                UpdateSolidCopy(*c);
-                Repair(*c);
-            }
         const bool first = bodies.empty();
         bodies.push_back(std::move(slot));
         if (first)
             for (auto& c : colliders) UpdateSolidCopy(*c);
+        ReassignColliders();
         RebuildBody(b);
         bodyOrderDirty = jointsDirty = true;
     }
@@ -702,12 +770,10 @@ struct PhysicsWorld::Impl {
                 other->joint.reset();
             }
         DetachBody(*bp);
-        for (ColliderSlot* c : bp->colliders) {
-            c->body = nullptr;
-            UpdateSolidCopy(*c);
-            Repair(*c);
-        }
         bodyByObject.erase(bp->object);
+        for (ColliderSlot* c : bp->colliders) c->body = nullptr;
+        bp->colliders.clear();
+        ReassignColliders();  // to an ancestor's body, or static again
         bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == bp; }), bodies.end());
         if (bodies.empty())
             for (auto& c : colliders) UpdateSolidCopy(*c);
@@ -904,7 +970,7 @@ void PhysicsWorld::AddCollider(Collider& collider) {
     impl_->AddCollider(collider);
 }
 
-void PhysicsWorld::RemoveCollider(Collider& collider) { impl_->RemoveCollider(collider); }
+void PhysicsWorld::RemoveCollider(Collider& collider, bool reportExits) { impl_->RemoveCollider(collider, reportExits); }
 
 void PhysicsWorld::AddBody(Rigidbody& body) {
     if (body.slot_) return;
@@ -1013,6 +1079,18 @@ void PhysicsWorld::DebugDrawWorld(DebugDraw& d) const {
 namespace vr {
 
 btRigidBody* BulletBodyOf(BodySlot* slot) { return slot ? slot->body.get() : nullptr; }
+
+bool BodyNearestDistance(BodySlot* slot, const Vec3& point, float& distance) {
+    if (!slot) return false;
+    bool any = false;
+    for (const ColliderSlot* c : slot->colliders) {
+        const Vec3 q = c->collider->ClosestPoint(point);
+        const float d = glm::length(q - point);
+        distance = any ? std::min(distance, d) : d;
+        any = true;
+    }
+    return any;
+}
 bool BodyIsKinematic(BodySlot* slot) { return slot && slot->kinematic; }
 
 }  // namespace vr

@@ -9,18 +9,21 @@
 //   2. the simulation advances by the step (gravity, forces, contacts, joints)
 //   3. dynamic bodies set their objects' world pose (parents before children)
 //   4. trigger reports, for every pair of colliders of which at least one is a trigger and
-//      that overlap (touching counts), ordered by the colliders' entry into the world:
+//      that overlap (touching, to within a millimetre, counts), pair by pair in the order the
+//      colliders entered the world:
 //        - OnTriggerEnter on the first step the pair overlaps (that step reports no stay)
 //        - OnTriggerStay on every later step while they still overlap
 //        - OnTriggerExit on the first step they no longer overlap, and at once when one of
-//          the two is disabled, its object deactivated or destroyed (inside a report: right
-//          after that report)
+//          the two is disabled or its object deactivated (inside a report: right after that
+//          report) or destroyed (when the destruction happens, at the end of the frame)
 //      Each report goes to every live component on both colliders' objects, with the other
 //      collider (other.isTrigger says whether it is a volume). One report per collider pair:
 //      an object with two colliders in a volume gives two stays per step. Colliders on the
-//      same object never pair. A MissingReference or other error escaping a hook is logged
-//      and the reports go on.
-// Per-step work allocates nothing once the pair lists have grown to the scene's needs.
+//      same object, or moved by the same rigid body, never pair; nor do two mesh colliders.
+//      A MissingReference or other error escaping a hook is logged and the reports go on.
+//      No reports are made while a scene is being torn down.
+// Our per-step work allocates nothing once the pair lists have grown to the scene's needs (Bullet's
+// own narrow phase makes a few small allocations a step, as it does without us).
 
 #include <cstddef>
 #include <cstdint>
@@ -74,7 +77,8 @@ public:
 
     // Called by colliders and bodies from their hooks.
     void AddCollider(Collider& collider);
-    void RemoveCollider(Collider& collider);
+    // `reportExits` false: the collider is being freed, its contacts end without reports.
+    void RemoveCollider(Collider& collider, bool reportExits = true);
     void AddBody(Rigidbody& body);
     void RemoveBody(Rigidbody& body);
 

@@ -14,6 +14,8 @@ namespace vr {
 struct BodySlot;
 btRigidBody* BulletBodyOf(BodySlot* slot);
 bool BodyIsKinematic(BodySlot* slot);
+// The distance from `point` to the nearest of the body's colliders, when it has any.
+bool BodyNearestDistance(BodySlot* slot, const Vec3& point, float& distance);
 
 void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
     t.Field("mass", &Rigidbody::mass);
@@ -85,14 +87,7 @@ void Rigidbody::AddExplosionForce(float explosionForce, const Vec3& explosionPos
     const Vec3 origin = o.position();
     // Distance to the nearest point of the body's colliders (its origin when it has none).
     float d = glm::length(explosionPosition - origin);
-    bool any = false;
-    for (const auto& component : o.components()) {
-        const auto* c = dynamic_cast<const Collider*>(component.get());
-        if (!c || !c->inWorld()) continue;
-        const float dc = glm::length(explosionPosition - c->ClosestPoint(explosionPosition));
-        d = any ? std::min(d, dc) : dc;
-        any = true;
-    }
+    BodyNearestDistance(slot_, explosionPosition, d);
     if (explosionRadius > 0 && d > explosionRadius) return;
     const float scale = explosionRadius > 0 ? 1 - d / explosionRadius : 1;
     const Vec3 lifted = explosionPosition - Vec3(0, upwardsModifier, 0);

@@ -8,7 +8,8 @@
 // animation) and pushes dynamic bodies without being pushed.
 //
 // The body's shape is the solid (non-trigger) box, sphere and capsule colliders on its own
-// object; its centre of mass is the object's origin. A dynamic body whose nearest ancestor also
+// object and on its descendants that have no Rigidbody of their own (they move with it and do
+// not collide with it); its centre of mass is the object's origin. A dynamic body whose nearest ancestor also
 // has a Rigidbody is joined to it by a ball joint at the body's origin when `jointToParent` is
 // on (a ragdoll's bones); joined bodies do not collide with each other. A ragdoll falls when
 // its bodies stop being kinematic and freezes where it lies when they become kinematic again.

@@ -135,6 +135,24 @@ GameObject* Scene::FindIncludingInactive(std::string_view nameOrPath) const { re
 
 void Scene::AddSystem(std::unique_ptr<SceneSystem> system) { systems_.push_back(std::move(system)); }
 
+void Scene::NoteMoved(GameObject& object) {
+    object.movedMark_ = movedGeneration_;
+    if (moved_.size() < kMaxListedMoves)
+        moved_.push_back(object.handle());
+    else
+        movedOverflow_ = true;
+}
+
+bool Scene::TakeMovedObjects(std::vector<Handle>& out) {
+    out.clear();
+    out.swap(moved_);
+    const bool complete = !movedOverflow_;
+    movedOverflow_ = false;
+    // A new generation: every object may be listed again at its next move.
+    if (++movedGeneration_ == 0) movedGeneration_ = 1;
+    return complete;
+}
+
 // --- Lifecycle ---------------------------------------------------------------------------------
 
 void Scene::SetComponentLive(Component& c, bool live) {

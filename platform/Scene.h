@@ -93,6 +93,13 @@ public:
     // Counts for benchmarks and tests.
     size_t ObjectCount() const { return objects_.size(); }
 
+    // --- Moved objects (for the physics, which mirrors colliders) -----------------------------------
+    // Hands over the objects whose local transform or parent changed since the last call, each
+    // once (their children moved with them and are not listed), and starts a new list. False
+    // when more than kMaxListedMoves moved: the list was given up and anything may have moved.
+    bool TakeMovedObjects(std::vector<Handle>& out);
+    static constexpr size_t kMaxListedMoves = 4096;
+
 private:
     friend class GameObject;
     friend class SceneLoader;
@@ -103,6 +110,7 @@ private:
     void ApplyLiveness(GameObject& object);
     void SetComponentLive(Component& c, bool live);
     void DestroyNow(GameObject* object);
+    void NoteMoved(GameObject& object);
     template <typename F>
     void ForEachLive(const char* hookName, F&& f);
 
@@ -115,6 +123,9 @@ private:
     std::vector<Handle> markedForDestroy_;
     std::vector<std::unique_ptr<SceneSystem>> systems_;
     bool tearingDown_ = false;
+    std::vector<Handle> moved_;
+    uint32_t movedGeneration_ = 1;
+    bool movedOverflow_ = false;
 };
 
 void LogHookError(Engine& engine, const Component& component, const char* hook, const std::exception& e);

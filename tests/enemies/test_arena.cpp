@@ -65,7 +65,9 @@ TEST_F(ArenaTest, AutoplayKillsEveryEnemyAndLives) {
     ASSERT_EQ(dump["scenes"].size(), 1u) << "the player never died";
     bool playerFound = false;
     for (const auto& o : dump["objects"]) {
-        if (IsEnemy(o)) EXPECT_EQ(o["tag"], "Untagged") << o["name"];
+        if (IsEnemy(o)) {
+            EXPECT_EQ(o["tag"], "Untagged") << o["name"];
+        }
         EXPECT_NE(o["tag"], "goal") << o["name"];
         if (o["tag"] == "Player") playerFound = true;
     }

@@ -54,8 +54,11 @@ TEST(EnemyMobTest, RunningSoundIsDecidedOnceAtStart) {
             t.Run(1, kEnemyDt);
             auto* mob = t.Get<EnemyMob>("Mob");
             const int decided = mob->runSound;
-            if (runSound == 5) EXPECT_EQ(decided, 1);
-            else drawn.insert(decided);
+            if (runSound == 5) {
+                EXPECT_EQ(decided, 1);
+            } else {
+                drawn.insert(decided);
+            }
             auto* audio = t.Get<AudioSource>("Mob");
             EXPECT_EQ(audio->clipPlaying(), decided == 1) << "seed " << seed << ", runSound " << runSound;
             if (decided == 1) {

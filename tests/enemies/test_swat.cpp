@@ -20,9 +20,10 @@ TEST(SwatTest, StopsAndTurnsOnlyStrictlyWithinViewDistance) {
     for (const Case c : {Case{4.0f, false}, Case{3.99f, true}, Case{5, false}, Case{1, true}}) {
         TestEngine t;
         WriteEnemyContent(t);
-        // Facing +X, away from the player straight ahead on +Z.
+        // Facing +X, away from the player straight ahead on +Z; no mesh, so that both stand
+        // exactly where they were put (an agent on the mesh stands on its surface).
         ASSERT_TRUE(t.LoadScene(EnemyScene(PlayerAt(fmt::format("[0, 0, {}]", c.distance)) + ", " +
-                                           EnemyAt("Swat", "Swat", "[0, 0, 0]", 90))));
+                                           EnemyAt("Swat", "Swat", "[0, 0, 0]", 90), false)));
         t.Run(1, kEnemyDt);
         GameObject* swat = t.Find("Swat");
         const Vec3 toLoweredPlayer = glm::normalize(Vec3(0, -1.5f, c.distance) - swat->position());

@@ -162,8 +162,11 @@ TEST_F(ZombieTest, SecondAnimationVariantRunsFaster) {
             const bool fast = fresh.Get<Animator>("Zombie")->runtimeAnimatorController.path == "animators/enemy_fast.json";
             EXPECT_FLOAT_EQ(agent->speed, fast ? 2.0f : 1.5f) << "seed " << seed;
             EXPECT_FLOAT_EQ(agent->angularSpeed, fast ? 200.0f : 120.0f) << "seed " << seed;
-            if (twoVariants) (fast ? drawnFast : drawnSlow)++;
-            else EXPECT_FALSE(fast);
+            if (twoVariants) {
+                (fast ? drawnFast : drawnSlow)++;
+            } else {
+                EXPECT_FALSE(fast) << "one entry: always entry 0";
+            }
         }
     }
     EXPECT_GT(drawnFast, 0);

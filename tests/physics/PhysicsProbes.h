@@ -22,6 +22,7 @@ public:
     };
     std::vector<Report> reports;
     int steps = 0;
+    static inline int allReports = 0;  // every probe's, for reports that come to objects going away
     // What to do to the other collider on enter: "", "disable", "throw".
     std::string onEnter;
 
@@ -49,6 +50,7 @@ public:
 
 private:
     void Note(const char* kind, Collider& other) {
+        ++allReports;
         const auto colliders = other.gameObject().GetComponents<Collider>();
         int index = 0;
         for (size_t i = 0; i < colliders.size(); ++i)

@@ -117,6 +117,48 @@ TEST(NavMeshAgent, StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt) {
     EXPECT_GT(walker->position().z, held.z + 1);
 }
 
+TEST(NavMeshAgent, TurnsNoFasterThanItsAngularSpeed) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level("", R"({"speed": 2, "angularSpeed": 90})")));
+    GameObject* walker = t.Find("Walker");
+    walker->SetRotation(EulerDegrees(0, -90, 0));  // facing -X, away from the destination
+    ASSERT_TRUE(t.Get<NavMeshAgent>("Walker")->SetDestination(Vec3(8, 0, 0)));
+    float previous = -90;
+    for (int frame = 0; frame < 60; ++frame) {
+        t.Run(1);
+        const Vec3 f = walker->forward();
+        const float yaw = glm::degrees(std::atan2(f.x, f.z));
+        const float turned = std::abs(std::remainder(yaw - previous, 360.0f));
+        EXPECT_LE(turned, 90 / 60.0f + 0.01f) << "frame " << frame;
+        previous = yaw;
+    }
+    t.RunSeconds(2);
+    EXPECT_GT(walker->forward().x, 0.99f);
+}
+
+TEST(NavMeshAgent, AutoBrakingSlowsItBeforeTheDestinationAndOffItRunsToTheEnd) {
+    for (bool braking : {true, false}) {
+        SCOPED_TRACE(braking ? "auto-braking" : "no braking");
+        TestEngine t;
+        ASSERT_TRUE(t.LoadScene(Level("", std::string(R"({"speed": 4, "acceleration": 8, "autoBraking": )") + (braking ? "true" : "false") + "}")));
+        auto* agent = t.Get<NavMeshAgent>("Walker");
+        ASSERT_TRUE(agent->SetDestination(Vec3(8, 0, 0)));
+        float speedNearEnd = -1;
+        for (int frame = 0; frame < 600 && speedNearEnd < 0; ++frame) {
+            t.Run(1);
+            if (agent->remainingDistance() < 0.4f) speedNearEnd = glm::length(agent->velocity());
+        }
+        // Braking at 8 m/s² leaves about 2.5 m/s at 0.4 m; without it, the full 4 m/s.
+        if (braking)
+            EXPECT_LT(speedNearEnd, 3);
+        else
+            EXPECT_GT(speedNearEnd, 3.8f);
+        t.RunSeconds(2);
+        EXPECT_LT(Flat(t.Find("Walker")->position(), Vec3(8, 0, 0)), 1.2f);
+        EXPECT_LT(glm::length(agent->velocity()), 0.05f);
+    }
+}
+
 TEST(NavMeshAgent, StopsAtItsStoppingDistance) {
     TestEngine t;
     ASSERT_TRUE(t.LoadScene(Level("", R"({"speed": 4, "stoppingDistance": 2})")));
@@ -176,6 +218,27 @@ TEST(NavMeshAgent, ThePathGoesStaleWhenTheMeshChangesUntilItReplans) {
     // The new path leads around the wall to the same destination.
     t.RunSeconds(12);
     EXPECT_LT(Flat(t.Find("Walker")->position(), Vec3(8, 0, 0)), 0.2f);
+}
+
+TEST(NavMeshAgent, ADestinationBuiltOverGoesStaleAndMovesToTheNearestFreePoint) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level()));
+    auto* agent = t.Get<NavMeshAgent>("Walker");
+    ASSERT_TRUE(agent->SetDestination(Vec3(8, 0, 0)));
+    t.Run(30);
+    // A block is put down on the destination itself: its polygon is gone from the new mesh.
+    GameObject* block = t.scene().CreateObject("Block");
+    block->SetPosition(Vec3(8, 1, 0));
+    block->AddComponent<BoxCollider>()->size = Vec3(3, 2, 3);
+    ASSERT_TRUE(NavMesh::Of(t.scene())->Build());
+    EXPECT_TRUE(agent->isPathStale());
+    t.Run(1);
+    EXPECT_FALSE(agent->isPathStale());
+    t.RunSeconds(6);
+    // Detour moved the target to the mesh by the block: the agent waits at its edge.
+    const Vec3 at = t.Find("Walker")->position();
+    EXPECT_LT(at.x, 8 - 1.5f);
+    EXPECT_GT(at.x, 8 - 1.5f - 1.0f);
 }
 
 TEST(NavMeshObstacle, SwitchedOffItIsNoLongerAvoided) {

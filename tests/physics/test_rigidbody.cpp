@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/BoxCollider.h"
+#include "platform/Physics.h"
 #include "platform/PhysicsWorld.h"
 #include "platform/Rigidbody.h"
 #include "tests/physics/PhysicsProbes.h"
@@ -180,6 +181,32 @@ TEST(Rigidbody, ABodyMovedByCodeIsTeleportedAndASwitchedOffOneStops) {
     top->AddComponent<Rigidbody>();
     t.RunSeconds(3, 0.02f);
     EXPECT_NEAR(top->position().y, held.y + 1, 0.05f);
+}
+
+TEST(Rigidbody, ChildCollidersWithoutABodyOfTheirOwnAreItsParts) {
+    TestEngine t;
+    // A cart: the body's own box and a wheel on a child object, which must not push the cart.
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},
+        {"name": "Cart", "position": [0, 3, 0], "components": [{"type": "BoxCollider", "fields": {"size": [2, 0.5, 1]}}, {"type": "Rigidbody"}],
+         "children": [{"name": "Wheel", "position": [0.8, -0.5, 0], "components": [{"type": "SphereCollider", "fields": {"radius": 0.25}}]}]}
+    ]})"));
+    auto* wheel = t.Get<Collider>("Cart/Wheel");
+    EXPECT_EQ(wheel->attachedRigidbody(), t.Get<Rigidbody>("Cart"));
+    t.RunSeconds(3, 0.02f);
+    GameObject* cart = t.Find("Cart");
+    // It rests on the wheel's side and the box's far corner, tilted, and has not flown off.
+    EXPECT_NEAR(cart->position().x, 0, 0.6f);
+    EXPECT_LT(cart->position().y, 1.2f);
+    EXPECT_NEAR(t.Find("Cart/Wheel")->position().y, 0.25f, 0.05f);
+    EXPECT_NEAR(glm::length(t.Get<Rigidbody>("Cart")->velocity()), 0, 0.05f);
+    // Rays see the wheel where the body carried it.
+    RaycastHit hit;
+    ASSERT_TRUE(Raycast(t.scene(), t.Find("Cart/Wheel")->position() + Vec3(0, 0, 5), -kForward, hit));
+    EXPECT_EQ(hit.gameObject->name, "Wheel");
+    // Without the body the wheel is a static collider again.
+    t.Get<Rigidbody>("Cart")->SetEnabled(false);
+    EXPECT_EQ(wheel->attachedRigidbody(), nullptr);
 }
 
 }  // namespace

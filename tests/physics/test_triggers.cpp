@@ -107,7 +107,9 @@ TEST_F(TriggerTest, SwitchingOffDeactivatingOrDestroyingEndsTheContactAtOnce) {
         Step();
         EXPECT_EQ(volume->Count("Stay"), stays);
         EXPECT_EQ(volume->Count("Exit"), 1);
-        if (bodyStillLive) EXPECT_EQ(body->Count("Exit"), 1);  // a collider switched off: its object still hears
+        if (bodyStillLive) {
+            EXPECT_EQ(body->Count("Exit"), 1);  // a collider switched off: its object still hears
+        }
         if (c.restore) {
             c.restore(t);
             Step();
@@ -151,6 +153,37 @@ TEST_F(TriggerTest, CollidersOnOneObjectNeverPair) {
     Step();
     Step();
     EXPECT_TRUE(volume->reports.empty());
+}
+
+TEST_F(TriggerTest, AFallingBodyPassesThroughAVolumeAndIsReportedOnTheWay) {
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},
+        {"name": "Volume", "position": [0, 4, 0], "components": [{"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 1, 4]}},
+                                                             {"type": "TriggerProbe"}]},
+        {"name": "Crate", "position": [0, 8, 0], "components": [{"type": "BoxCollider", "fields": {"size": [0.5, 0.5, 0.5]}},
+                                                            {"type": "Rigidbody"}, {"type": "TriggerProbe"}]}
+    ]})"));
+    volume = t.Get<TriggerProbe>("Volume");
+    t.RunSeconds(3, 0.02f);
+    // The volume did not hold it up: it lies on the ground, and passed through once.
+    EXPECT_NEAR(t.Find("Crate")->position().y, 0.25f, 0.05f);
+    EXPECT_EQ(volume->Count("Enter"), 1);
+    EXPECT_EQ(volume->Count("Exit"), 1);
+    EXPECT_GE(volume->Count("Stay"), 1);
+    EXPECT_EQ(t.Get<TriggerProbe>("Crate")->Count("Enter"), 1);
+}
+
+TEST_F(TriggerTest, ReplacingTheSceneMakesNoReports) {
+    Load();
+    t.Find("Body")->SetPosition(Vec3(0.5f, 0, 0));
+    Step();
+    ASSERT_EQ(volume->Count("Enter"), 1);
+    const int before = TriggerProbe::allReports;
+    t.log().ClearCaptured();
+    ASSERT_TRUE(t.LoadScene(R"({"objects": []})", "Empty"));
+    Step();
+    EXPECT_EQ(TriggerProbe::allReports, before);
+    EXPECT_TRUE(t.log().Captured().empty());
 }
 
 }  // namespace
