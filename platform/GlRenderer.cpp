@@ -437,7 +437,7 @@ struct GlRenderer::Impl {
         int kind;  // 0 mesh, 1 sprite, 2 text, 3 particles
         const void* item;
     };
-    std::vector<Transparent> transparents;
+    std::vector<Transparent> transparents, opaques;
     struct LightSlot { Vec4 position; Vec3 color; float range; float strength; };
     std::vector<LightSlot> lights;
 
@@ -522,6 +522,7 @@ struct GlRenderer::Impl {
         glBindVertexArray(0);
         quads.reserve(4096);
         transparents.reserve(256);
+        opaques.reserve(1024);
         lights.reserve(16);
 
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -924,13 +925,17 @@ struct GlRenderer::Impl {
 
         transparents.clear();
         auto depthOf = [&](const GameObject& o) { return glm::dot(o.position() - eye, camForward); };
+        opaques.clear();
         for (MeshRenderer* m : sys.meshes) {
             const Material& mat = m->drawnMaterial();
             if (mat.transparent() || mat.shader == Material::Shader::Fireball)
                 transparents.push_back({depthOf(m->gameObject()), mat.renderQueue, 0, m});
             else
-                DrawMesh(*m);
+                opaques.push_back({depthOf(m->gameObject()), 0, 0, m});
         }
+        // Near to far: hidden pixels then fail the depth test before they are shaded.
+        std::sort(opaques.begin(), opaques.end(), [](const Transparent& a, const Transparent& b) { return a.depth < b.depth; });
+        for (const Transparent& o : opaques) DrawMesh(*static_cast<const MeshRenderer*>(o.item));
         for (SpriteRenderer* s : sys.sprites) transparents.push_back({depthOf(s->gameObject()), s->sortingOrder, 1, s});
         for (TextMesh* t : sys.texts) transparents.push_back({depthOf(t->gameObject()), 0, 2, t});
         for (ParticleSystem* p : sys.particles)

@@ -20,8 +20,8 @@ OffscreenGl::~OffscreenGl() {
     glDeleteRenderbuffers(1, &depth_);
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(dpy, static_cast<EGLContext>(context_));
-    eglTerminate(dpy);
-    eglReleaseThread();
+    // The display stays open for the rest of the run: the next context reuses it, and the
+    // driver stays loaded (unloading and reloading Mesa's driver costs and leaks each time).
 }
 
 bool OffscreenGl::Create(int width, int height, std::string& error) {
