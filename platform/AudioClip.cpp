@@ -5,16 +5,16 @@
 namespace vr {
 
 std::shared_ptr<AudioClip> AudioClip::FromWavFile(const std::filesystem::path& file, std::string& error) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &length)) {
+    if (!SDL_LoadWAV(file.string().c_str(), &format, &buffer, &length)) {
         error = "sound " + file.string() + " could not be read: " + SDL_GetError();
         return nullptr;
     }
     // Convert whatever the file holds to 16-bit mono at its own rate.
     SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, spec.freq);
+    const int built = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, 1, format.freq);
     if (built < 0) {
         error = "sound " + file.string() + " has a sample format that cannot be converted: " + SDL_GetError();
         SDL_FreeWAV(buffer);
@@ -32,7 +32,7 @@ std::shared_ptr<AudioClip> AudioClip::FromWavFile(const std::filesystem::path& f
     const size_t bytes = built > 0 ? static_cast<size_t>(cvt.len_cvt) : length;
     auto clip = std::make_shared<AudioClip>();
     clip->name = file.filename().string();
-    clip->frequency = spec.freq;
+    clip->frequency = format.freq;
     clip->samples.resize(bytes / 2);
     std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * 2);
     return clip;

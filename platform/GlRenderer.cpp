@@ -1037,7 +1037,8 @@ struct GlRenderer::Impl {
         const ViewerProfile& p = viewer.profile();
         const float t = EyeTanHalfFov(p) * nearPlane;
         const Mat4 proj = glm::frustumLH_NO(-t, t, -t, t, nearPlane, farPlane);
-        const int size = std::clamp(targetH, 64, 2048);
+        // Square eye pictures as wide as each eye's half of the screen: no finer than it shows.
+        const int size = std::clamp(std::min(targetH, targetW / 2), 64, 2048);
         EnsureEyes(size);
         EnsureLens(p);
         for (int e = 0; e < 2; ++e) {

@@ -81,9 +81,10 @@ float PresentationSystem::RayToMeshes(const Vec3& origin, const Vec3& dir, float
 void PresentationSystem::Render() {
     Engine& engine = scene().engine();
     PresentationRuntime& rt = Presentation(engine);
+    const bool measure = rt.renderer || rt.measureGazeDepth;
     for (GazeReticle* r : reticles) {
         const GameObject& head = r->gameObject();
-        const float hit = RayToMeshes(head.position(), head.forward(), r->maxDistance, &head);
+        const float hit = measure ? RayToMeshes(head.position(), head.forward(), r->maxDistance, &head) : -1;
         r->EndFrame(hit, lastDt_);
     }
     rt.lastLabels.swap(rt.labels);

@@ -60,6 +60,9 @@ struct PresentationRuntime {
     Renderer* renderer = nullptr;   // null: nothing is drawn
     AudioOutput* audio = nullptr;   // null: sounds are timed but not heard
     bool drawEveryFrame = true;     // false: only when asked (screenshots, OffscreenView::Draw)
+    // The gaze marker's depth costs a ray against every mesh each frame: it is measured only
+    // while a renderer is attached, or when this is set (tests).
+    bool measureGazeDepth = false;
 };
 PresentationRuntime& Presentation(Engine& engine);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the presentation tests: WAV bytes of a given length and a scene engine.
+// What the presentation tests share: WAV file bytes of a given length.
 
 #include <cstdint>
 #include <string>

@@ -71,10 +71,6 @@ TEST_F(ScreenshotTest, RedCubeFillsTheCentreInMonoAndInEachEye) {
 
     Viewer(t.engine()).SetStereo(true);
     Draw();
-    if (const char* out = std::getenv("VR_SAVE_STEREO")) {
-        std::string error;
-        WritePng(out, width, height, pixels, error);
-    }
     for (int eyeCentre : {80, 240}) {
         const Pixel p = At(eyeCentre, 90);
         EXPECT_TRUE(IsRed(p)) << "eye centre at x " << eyeCentre << ": " << p.r << " " << p.g << " " << p.b;

@@ -8,6 +8,7 @@
 #include "platform/Gui.h"
 #include "platform/MeshRenderer.h"
 #include "platform/ParticleSystem.h"
+#include "platform/PresentationSystem.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 #include "tests/support/TestEngine.h"
@@ -127,6 +128,7 @@ TEST(GazeMarker, ProgressEmptiesWhenNothingDwellsAndDepthFollowsTheHit) {
         {"name": "Head", "tag": "MainCamera", "components": [{"type": "Camera"}, {"type": "GazeReticle"}],
          "children": [{"name": "Blood", "position": [0, 0, 0.1], "components": [{"type": "MeshRenderer", "fields": {"mesh": "Quad"}}]}]},
         {"name": "Cube", "position": [0, 0, 5], "components": [{"type": "MeshRenderer"}]}]})"));
+    Presentation(t.engine()).measureGazeDepth = true;  // as when the view is drawn
     auto* reticle = t.Get<GazeReticle>("Head");
     reticle->SetProgress(0.4f);
     t.Run(1);
