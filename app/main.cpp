@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/Autoplay.h"
+#include "app/Presentation.h"
 #include "app/Sim.h"
 #include "game/ComponentTable.h"
 #include "platform/Registry.h"
@@ -26,6 +27,14 @@ static void AddSimOptions(CLI::App& cmd, SimOptions& o) {
     cmd.add_option("--script", o.script, "sim script (docs/sim-script.md)")->check(CLI::ExistingFile);
 }
 
+// --stereo / --mono pin the view for the run; --viewer picks a built-in viewer profile.
+static void AddViewOptions(CLI::App& cmd, std::optional<bool>& stereo, std::string& viewer) {
+    auto* on = cmd.add_flag_callback("--stereo", [&stereo] { stereo = true; }, "one view per eye, whatever the scene says");
+    auto* off = cmd.add_flag_callback("--mono", [&stereo] { stereo = false; }, "one view, whatever the scene says");
+    on->excludes(off);
+    cmd.add_option("--viewer", viewer, "viewer profile (default: the stored one)")->check(CLI::IsMember({"wide", "narrow"}));
+}
+
 int main(int argc, char** argv) {
     RegisterGameComponents(Registry::Global());
     RegisterAutoplay();
@@ -41,6 +50,29 @@ int main(int argc, char** argv) {
     simCmd->add_flag("--autoplay", sim.autoplay, "a test player turns the head to the nearest target");
     simCmd->add_flag("--quiet", sim.quiet, "keep log lines off stderr");
 
+    PlayOptions play;
+    auto* playCmd = app.add_subcommand("play", "the game in a window");
+    playCmd->add_option("--scene", play.scene, "scene name from the build list (default: the first)");
+    playCmd->add_option("--scene-file", play.sceneFile, "a scene file to play instead");
+    playCmd->add_option("--assets", play.assetsDir, "content folder (default: the game's own)");
+    playCmd->add_option("--data-dir", play.dataDir, "folder for the stored settings and the log");
+    playCmd->add_option("--seed", play.seed, "random seed for the whole run");
+    AddViewOptions(*playCmd, play.stereo, play.viewer);
+    playCmd->add_option("--ipd", play.ipdMm, "distance between the lenses, mm (default: the viewer's)")
+        ->check(CLI::PositiveNumber);
+    playCmd->add_option("--width", play.width, "window width in pixels")->check(CLI::PositiveNumber);
+    playCmd->add_option("--height", play.height, "window height in pixels")->check(CLI::PositiveNumber);
+    playCmd->add_flag("--fullscreen", play.fullscreen, "fill the screen");
+
+    ScreenshotOptions shot;
+    auto* shotCmd = app.add_subcommand("screenshot", "run a scene like sim, then draw its last frame to a PNG file");
+    AddSimOptions(*shotCmd, shot.sim);
+    shotCmd->add_flag("--autoplay", shot.sim.autoplay, "a test player turns the head to the nearest target");
+    shotCmd->add_option("--out", shot.out, "the PNG file to write")->required();
+    shotCmd->add_option("--width", shot.width, "picture width in pixels")->check(CLI::PositiveNumber);
+    shotCmd->add_option("--height", shot.height, "picture height in pixels")->check(CLI::PositiveNumber);
+    AddViewOptions(*shotCmd, shot.stereo, shot.viewer);
+
     std::string validateDir;
     auto* validateCmd = app.add_subcommand("validate", "check every scene and template against the registry");
     validateCmd->add_option("dir", validateDir, "content folder (default: the game's own)");
@@ -54,6 +86,8 @@ int main(int argc, char** argv) {
         }
         return RunSim(sim);
     }
+    if (playCmd->parsed()) return RunPlay(play);
+    if (shotCmd->parsed()) return RunScreenshot(shot);
     if (validateCmd->parsed()) return RunValidate(validateDir.empty() ? DefaultAssetsDir() : std::filesystem::path(validateDir));
     return 0;
 }
