@@ -54,6 +54,8 @@ int RunPlay(const PlayOptions& o) {
     int result = 0;
     {
         Engine engine(eo);
+        // A player at the desk may follow a link the game opens; headless runs only record it.
+        engine.app.launchBrowser = true;
         HeadMountedView& viewer = Viewer(engine);
         viewer.ReadSettings(engine);
         if (!o.viewer.empty() && !viewer.ChooseProfile(o.viewer)) {
