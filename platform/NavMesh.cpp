@@ -30,6 +30,8 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxPolysPerTile = 1 << 20;
 constexpr float kArriveDistance = 0.05f;
+// From this many agents the crowd steers with the cheaper avoidance (see AfterUpdate).
+constexpr size_t kHordeAgents = 100;
 
 // --- Walkable geometry from colliders -------------------------------------------------------------
 
@@ -190,6 +192,8 @@ void NavMesh::Impl::EnsureCrowd() {
         return;
     }
     crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+    fullAvoidance = *crowd->getObstacleAvoidanceParams(0);
+    hordeAvoidanceOn = false;
     for (auto& a : agents)
         if (a->crowdIndex < 0) Place(*a, a->object->position());
 }
@@ -737,6 +741,20 @@ void NavMesh::AfterUpdate(float dt) {
             a.appliedRadius = g.radius;
             a.appliedHeight = g.height;
         }
+    }
+    // A horde samples fewer velocities in its avoidance than Detour's default (5 directions x
+    // 2 rings, refined twice: 22 samples an agent against 75). Hundreds of zombies still part
+    // smoothly around each other; a few agents keep the finer steering past obstacles.
+    const bool horde = m.agents.size() >= kHordeAgents;
+    if (horde != m.hordeAvoidanceOn) {
+        dtObstacleAvoidanceParams p = m.fullAvoidance;
+        if (horde) {
+            p.adaptiveDivs = 5;
+            p.adaptiveRings = 2;
+            p.adaptiveDepth = 2;
+        }
+        m.crowd->setObstacleAvoidanceParams(0, &p);
+        m.hordeAvoidanceOn = horde;
     }
     m.crowd->update(dt, nullptr);
     for (auto& ap : m.agents) {

@@ -10,6 +10,8 @@
 // file's "settings": {"navigation": {...}} sets the agent size and the build (docs/scene-format.md,
 // "Navigation settings"); a scene whose settings say "build": false has no mesh, and one with
 // "baked": "navmesh/Level.bin" reads a mesh saved by SaveBaked instead of building.
+// Agents avoid each other with DetourCrowd's velocity sampling; from 100 agents on (a horde)
+// it samples 22 velocities an agent instead of 75, which keeps a crowd of 1000 affordable.
 
 #include <cstdint>
 #include <filesystem>

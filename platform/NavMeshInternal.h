@@ -48,6 +48,8 @@ struct NavMesh::Impl {
     double buildMs = 0;
     std::vector<std::unique_ptr<AgentSlot>> agents;
     std::vector<std::unique_ptr<ObstacleSlot>> obstacles;
+    dtObstacleAvoidanceParams fullAvoidance{};  // Detour's default sampling
+    bool hordeAvoidanceOn = false;
 
     Impl(NavMesh& s, Scene& sc);
     ~Impl();

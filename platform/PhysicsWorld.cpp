@@ -162,6 +162,28 @@ struct SphereTriangleTest : btTriangleCallback {
     }
 };
 
+// The simulation world. Kinematic bodies and the static copies never pair with each other
+// (Bullet's static filter group), so while no dynamic body is in the world the broadphase only
+// keeps its trees in shape and searches no pairs: a horde of kinematic ragdolls then costs the
+// tree updates of its moved bones and nothing more. Needs the broadphase's deferred pair search.
+class SimulationWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    bool hasDynamicBodies = true;  // set before each step
+
+    void computeOverlappingPairs() override {
+        auto* broadphase = static_cast<btDbvtBroadphase*>(getBroadphase());
+        if (hasDynamicBodies) {
+            btDiscreteDynamicsWorld::computeOverlappingPairs();
+            return;
+        }
+        // Without deferred search the pass below only rebalances the trees and drops stale pairs.
+        broadphase->m_deferedcollide = false;
+        btDiscreteDynamicsWorld::computeOverlappingPairs();
+        broadphase->m_deferedcollide = true;
+    }
+};
+
 }  // namespace
 
 // --- The world ----------------------------------------------------------------------------------
@@ -176,13 +198,18 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase queryBroadphase;
     TriggerPairFilter pairFilter;
     btCollisionWorld queryWorld{&queryDispatcher, &queryBroadphase, &queryConfig};
+    // The query world's pairs: each trigger looks for what its box meets (see DetectTriggers);
+    // the broadphase itself searches none, so moving hundreds of plain colliders costs only
+    // their tree updates.
+    btHashedOverlappingPairCache triggerPairs;
+    bool queryChanged = true;  // a box in the query world moved or came since the last search
 
     // Rigid-body simulation: bodies and static copies of the solid colliders without a body.
     btDefaultCollisionConfiguration dynConfig;
     btCollisionDispatcher dynDispatcher{&dynConfig};
     btDbvtBroadphase dynBroadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dynWorld{&dynDispatcher, &dynBroadphase, &solver, &dynConfig};
+    SimulationWorld dynWorld{&dynDispatcher, &dynBroadphase, &solver, &dynConfig};
     Vec3 gravity{0, -9.81f, 0};
 
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
@@ -230,6 +257,11 @@ struct PhysicsWorld::Impl {
 
     Impl(PhysicsWorld& s, Scene& sc) : self(s), scene(sc) {
         queryBroadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
+        triggerPairs.setOverlapFilterCallback(&pairFilter);
+        queryBroadphase.m_deferedcollide = true;
+        // Pairs are only read after the broadphase's own pass of the step: a moved box waits
+        // for that pass instead of testing itself against both trees at once.
+        dynBroadphase.m_deferedcollide = true;
         queryWorld.setForceUpdateAllAabbs(false);
         dynWorld.setForceUpdateAllAabbs(false);
         dynWorld.setGravity(ToBt(gravity));
@@ -310,9 +342,12 @@ struct PhysicsWorld::Impl {
         }
         // Bullet wants an object out of its broadphase while its shape changes.
         const bool inQuery = s.query.getBroadphaseHandle() != nullptr;
-        if (inQuery) queryWorld.removeCollisionObject(&s.query);
+        if (inQuery) RemoveQuery(s);
         s.query.setCollisionShape(shape.get());
-        if (inQuery) queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        if (inQuery) {
+            queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+            queryChanged = true;
+        }
         if (s.solid) {
             dynWorld.removeCollisionObject(s.solid.get());
             s.solid->setCollisionShape(shape.get());
@@ -336,6 +371,9 @@ struct PhysicsWorld::Impl {
             s.solid->setCollisionShape(s.shape.get());
             s.solid->setWorldTransform(s.xform);
             s.solid->setUserPointer(&s);
+            // Placed (with its box) by PlaceCollider when its object moves; asleep, the step's
+            // own pass over every active object's box leaves it alone.
+            s.solid->setActivationState(ISLAND_SLEEPING);
             dynWorld.addCollisionObject(s.solid.get(), btBroadphaseProxy::StaticFilter,
                                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         } else if (!WantsSolid(s) && s.solid) {
@@ -344,10 +382,18 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Takes a collider's query object out of the query world, with the trigger pairs it is in.
+    void RemoveQuery(ColliderSlot& s) {
+        if (btBroadphaseProxy* proxy = s.query.getBroadphaseHandle())
+            triggerPairs.removeOverlappingPairsContainingProxy(proxy, &queryDispatcher);
+        queryWorld.removeCollisionObject(&s.query);
+    }
+
     // Re-adds the query object so that the pair filter sees a changed trigger flag or body.
     void Repair(ColliderSlot& s) {
-        queryWorld.removeCollisionObject(&s.query);
+        RemoveQuery(s);
         queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        queryChanged = true;
     }
 
     void PlaceCollider(ColliderSlot& s) {
@@ -356,7 +402,10 @@ struct PhysicsWorld::Impl {
         const Vec3 origin = o.position() + r * (o.lossyScale() * s.collider->center);
         s.xform = btTransform(ToBt(r), ToBt(origin));
         s.query.setWorldTransform(s.xform);
-        if (s.query.getBroadphaseHandle()) queryWorld.updateSingleAabb(&s.query);
+        if (s.query.getBroadphaseHandle()) {
+            queryWorld.updateSingleAabb(&s.query);
+            queryChanged = true;
+        }
         if (s.solid) {
             s.solid->setWorldTransform(s.xform);
             dynWorld.updateSingleAabb(s.solid.get());
@@ -481,6 +530,7 @@ struct PhysicsWorld::Impl {
         s.chain = chain;
         s.synced = true;
         queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        queryChanged = true;
         UpdateSolidCopy(s);
         c.slot_ = &s;
         c.world_ = &self;
@@ -495,7 +545,7 @@ struct PhysicsWorld::Impl {
     }
 
     void DetachCollider(ColliderSlot& s) {
-        if (s.query.getBroadphaseHandle()) queryWorld.removeCollisionObject(&s.query);
+        if (s.query.getBroadphaseHandle()) RemoveQuery(s);
         if (s.solid) {
             dynWorld.removeCollisionObject(s.solid.get());
             s.solid.reset();
@@ -591,10 +641,46 @@ struct PhysicsWorld::Impl {
         deadSlots.clear();
     }
 
-    void DetectTriggers() {
+    // Brings the trigger pairs up to date: a pair for every trigger and collider whose broadphase
+    // boxes meet (and that the pair filter lets through), none for boxes that parted.
+    void FindTriggerPairs() {
+        // The broadphase's own pass, without its deferred pair search: it rebalances the trees.
+        queryBroadphase.m_deferedcollide = false;
         queryWorld.computeOverlappingPairs();
-        queryDispatcher.dispatchAllCollisionPairs(queryBroadphase.getOverlappingPairCache(), queryWorld.getDispatchInfo(),
-                                                  &queryDispatcher);
+        queryBroadphase.m_deferedcollide = true;
+        // Pairs only come and go when a box moved or came.
+        if (!queryChanged) return;
+        queryChanged = false;
+
+        struct Meets : btBroadphaseAabbCallback {
+            btHashedOverlappingPairCache* pairs;
+            btBroadphaseProxy* trigger;
+            bool process(const btBroadphaseProxy* proxy) override {
+                if (proxy != trigger) pairs->addOverlappingPair(trigger, const_cast<btBroadphaseProxy*>(proxy));
+                return true;
+            }
+        } meets;
+        meets.pairs = &triggerPairs;
+        for (const auto& cp : colliders) {
+            ColliderSlot& c = *cp;
+            if (!c.isTrigger || c.dead || !c.query.getBroadphaseHandle()) continue;
+            auto* proxy = static_cast<btDbvtProxy*>(c.query.getBroadphaseHandle());
+            meets.trigger = proxy;
+            queryBroadphase.aabbTest(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), meets);
+        }
+        struct Parted : btOverlapCallback {
+            bool processOverlap(btBroadphasePair& pair) override {
+                const auto* a = static_cast<const btDbvtProxy*>(pair.m_pProxy0);
+                const auto* b = static_cast<const btDbvtProxy*>(pair.m_pProxy1);
+                return !Intersect(a->leaf->volume, b->leaf->volume);
+            }
+        } parted;
+        triggerPairs.processAllOverlappingPairs(&parted, &queryDispatcher);
+    }
+
+    void DetectTriggers() {
+        FindTriggerPairs();
+        queryDispatcher.dispatchAllCollisionPairs(&triggerPairs, queryWorld.getDispatchInfo(), &queryDispatcher);
         current.clear();
         const int manifolds = queryDispatcher.getNumManifolds();
         for (int m = 0; m < manifolds; ++m) {
@@ -860,6 +946,8 @@ struct PhysicsWorld::Impl {
             if (bodyOrderDirty) SortBodies();
             SyncBodies();
             if (jointsDirty) RebuildJoints();
+            dynWorld.hasDynamicBodies = std::any_of(bodiesByDepth.begin(), bodiesByDepth.end(),
+                                                    [](const BodySlot* b) { return b->inWorld && !b->kinematic; });
             dynWorld.stepSimulation(dt, 0);
             WriteBackBodies();
             SyncColliders(false);
