@@ -51,4 +51,14 @@ void SetClip(AudioSource& source, const Asset<AudioClip>& sound) {
     source.clip = sound;
 }
 
+void LandAttack(const Ref<GameObject>& player, const Component& self, float damage, float& countdown,
+                float period, const Ref<AudioSource>& audio, const Asset<AudioClip>& sound) {
+    PlayerControllerOf(player, self).Damage(damage);
+    countdown = period;
+    AudioSource& source = Part(audio, self, "AudioSource");
+    source.loop = true;
+    SetClip(source, sound);
+    source.Play();
+}
+
 }  // namespace vr

@@ -57,6 +57,12 @@ Hp& HealthRecord(std::optional<Hp>& record, const Component& self);
 // refilled with those bodies.
 void SetBonesKinematic(const GameObject& root, std::vector<Ref<Rigidbody>>& bones, bool kinematic);
 
+// One attack landing: the player found at start takes `damage`, the attack countdown starts
+// again at `period`, and `audio` loops `sound` from its start. Throws (naming the part) when the
+// player, its controller or the audio source is missing.
+void LandAttack(const Ref<GameObject>& player, const Component& self, float damage, float& countdown,
+                float period, const Ref<AudioSource>& audio, const Asset<AudioClip>& sound);
+
 // Sets `source`'s clip to `sound` (a no-op when it already holds it, so per-frame callers do
 // not copy the path).
 void SetClip(AudioSource& source, const Asset<AudioClip>& sound);

@@ -75,12 +75,7 @@ void EnemyMob::EventShot() {
 }
 
 void EnemyMob::timerEnded() {
-    PlayerControllerOf(player, *this).Damage(damPlayer);
-    targetTimeShot = reTime;
-    AudioSource& audio = Part(audioManager, *this, "AudioSource");
-    audio.loop = true;
-    SetClip(audio, audioShot);
-    audio.Play();
+    LandAttack(player, *this, damPlayer, targetTimeShot, reTime, audioManager, audioShot);
 }
 
 void EnemyMob::Damage(float dam) {

@@ -86,12 +86,7 @@ void Swat::EventShot() {
 }
 
 void Swat::timerEnded() {
-    PlayerControllerOf(player, *this).Damage(damPlayer);
-    targetTimeShot = reTime;
-    AudioSource& audio = Part(audioManager, *this, "AudioSource");
-    audio.loop = true;
-    SetClip(audio, audioShot);
-    audio.Play();
+    LandAttack(player, *this, damPlayer, targetTimeShot, reTime, audioManager, audioShot);
     auto* flash = Part(psShot, *this, "muzzle flash (psShot)").GetComponent<ParticleSystem>();
     if (!flash) throw MissingReference("the muzzle flash of '" + gameObject().Path() + "' has no ParticleSystem", true);
     flash->Play();

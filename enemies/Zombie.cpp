@@ -111,12 +111,7 @@ void Zombie::EventShot() {
 
 void Zombie::timerEnded() {
     // The attack needs no sight of the player: it lands wherever the player is.
-    PlayerControllerOf(player, *this).Damage(damPlayer);
-    targetTimeShot = reTime;
-    AudioSource& audio = Part(audioManager, *this, "AudioSource");
-    audio.loop = true;
-    SetClip(audio, audioShot);
-    audio.Play();
+    LandAttack(player, *this, damPlayer, targetTimeShot, reTime, audioManager, audioShot);
 }
 
 void Zombie::Damage(float dam) {
