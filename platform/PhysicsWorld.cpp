@@ -162,28 +162,6 @@ struct SphereTriangleTest : btTriangleCallback {
     }
 };
 
-// The simulation world. Kinematic bodies and the static copies never pair with each other
-// (Bullet's static filter group), so while no dynamic body is in the world the broadphase only
-// keeps its trees in shape and searches no pairs: a horde of kinematic ragdolls then costs the
-// tree updates of its moved bones and nothing more. Needs the broadphase's deferred pair search.
-class SimulationWorld : public btDiscreteDynamicsWorld {
-public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-    bool hasDynamicBodies = true;  // set before each step
-
-    void computeOverlappingPairs() override {
-        auto* broadphase = static_cast<btDbvtBroadphase*>(getBroadphase());
-        if (hasDynamicBodies) {
-            btDiscreteDynamicsWorld::computeOverlappingPairs();
-            return;
-        }
-        // Without deferred search the pass below only rebalances the trees and drops stale pairs.
-        broadphase->m_deferedcollide = false;
-        btDiscreteDynamicsWorld::computeOverlappingPairs();
-        broadphase->m_deferedcollide = true;
-    }
-};
-
 }  // namespace
 
 // --- The world ----------------------------------------------------------------------------------
@@ -209,7 +187,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dynDispatcher{&dynConfig};
     btDbvtBroadphase dynBroadphase;
     btSequentialImpulseConstraintSolver solver;
-    SimulationWorld dynWorld{&dynDispatcher, &dynBroadphase, &solver, &dynConfig};
+    btDiscreteDynamicsWorld dynWorld{&dynDispatcher, &dynBroadphase, &solver, &dynConfig};
     Vec3 gravity{0, -9.81f, 0};
 
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
@@ -415,11 +393,11 @@ struct PhysicsWorld::Impl {
 
     // Brings one collider up to date. `full` also looks at shape fields and the trigger flag
     // (designers' fields change without telling anyone); the pose is only recomputed when the
-    // object's transform chain changed.
-    void SyncCollider(ColliderSlot& s, bool full) {
+    // object's transform chain changed. `poseKnown`: the moved list has just placed every
+    // collider whose object moved, so the chain need not be walked to find out.
+    void SyncCollider(ColliderSlot& s, bool full, bool poseKnown = false) {
         const Collider& c = *s.collider;
-        const uint32_t chain = ChainVersion(*s.object);
-        bool moved = chain != s.chain || !s.synced;
+        bool moved = !s.synced || (!poseKnown && ChainVersion(*s.object) != s.chain);
         bool reshape = false;
         if (full) {
             if (c.isTrigger != s.isTrigger) {
@@ -436,7 +414,7 @@ struct PhysicsWorld::Impl {
         // A new scale needs a new shape too.
         if (reshape || glm::abs(s.object->lossyScale()) != s.scale) BuildShape(s);
         PlaceCollider(s);
-        s.chain = chain;
+        s.chain = ChainVersion(*s.object);
         s.synced = true;
         // A part of a body that moved against the body (an animated limb, a new centre).
         if (s.body && !SamePose(PoseInBody(s), s.inBody)) RebuildBody(*s.body);
@@ -446,9 +424,11 @@ struct PhysicsWorld::Impl {
         return ObjectPose(*s.body->object).inverse() * s.xform;
     }
 
+    // Within 0.1 mm and about 0.16 degrees: float noise in poses composed far from the origin
+    // must not pass for a limb that moved (each rebuild removes and re-adds the body).
     static bool SamePose(const btTransform& a, const btTransform& b) {
         return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
-               std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7f;
+               std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-6f;
     }
 
     // The body a collider on `object` belongs to: the one on the object itself, else the
@@ -502,11 +482,12 @@ struct PhysicsWorld::Impl {
             if (auto* o = static_cast<GameObject*>(handles::Resolve(h)); o && &o->scene() == &scene) SyncTree(*o);
     }
 
-    // A step looks at everything: poses of what moved, and every collider's fields.
+    // A step looks at everything: poses of what moved, and every collider's fields (the poses
+    // are current after SyncMoved, so the pass over all colliders reads fields only).
     void SyncColliders(bool full) {
         SyncMoved();
         if (full)
-            for (auto& c : colliders) SyncCollider(*c, true);
+            for (auto& c : colliders) SyncCollider(*c, true, true);
     }
 
     // Queries see objects where they are now.
@@ -898,7 +879,9 @@ struct PhysicsWorld::Impl {
         std::stable_sort(bodiesByDepth.begin(), bodiesByDepth.end(), [](BodySlot* x, BodySlot* y) { return x->depth < y->depth; });
     }
 
-    void SyncBodies() {
+    // `simulating`: the simulation steps after this, and Bullet takes kinematic poses (and their
+    // velocities) from the motion states; otherwise the bodies are put there directly.
+    void SyncBodies(bool simulating) {
         for (BodySlot* b : bodiesByDepth) {
             ApplyBodyFields(*b);
             const uint32_t chain = ChainVersion(*b->object);
@@ -907,6 +890,12 @@ struct PhysicsWorld::Impl {
             const btTransform pose = ObjectPose(*b->object);
             if (b->kinematic) {
                 b->motion->setWorldTransform(pose);
+                if (!simulating) {
+                    // Both poses alike: the first simulated step sees only that step's motion.
+                    // The box waits for that step too (Bullet redoes every active body's box).
+                    b->body->setWorldTransform(pose);
+                    b->body->setInterpolationWorldTransform(pose);
+                }
                 continue;
             }
             const Vec3 p = b->object->position();
@@ -944,13 +933,19 @@ struct PhysicsWorld::Impl {
         SyncColliders(true);
         if (!bodies.empty()) {
             if (bodyOrderDirty) SortBodies();
-            SyncBodies();
+            // Kinematic bodies and the static copies never meet each other (Bullet's static
+            // filter group), so without a dynamic body there is nothing to simulate: a horde of
+            // kinematic ragdolls then costs the poses of its moved bones and no Bullet step.
+            const bool simulating = std::any_of(bodiesByDepth.begin(), bodiesByDepth.end(), [](const BodySlot* b) {
+                return b->inWorld && !b->rigidbody->isKinematic;  // as ApplyBodyFields will leave it
+            });
+            SyncBodies(simulating);
             if (jointsDirty) RebuildJoints();
-            dynWorld.hasDynamicBodies = std::any_of(bodiesByDepth.begin(), bodiesByDepth.end(),
-                                                    [](const BodySlot* b) { return b->inWorld && !b->kinematic; });
-            dynWorld.stepSimulation(dt, 0);
-            WriteBackBodies();
-            SyncColliders(false);
+            if (simulating) {
+                dynWorld.stepSimulation(dt, 0);
+                WriteBackBodies();
+                SyncColliders(false);
+            }
         }
         DetectTriggers();
     }

@@ -98,7 +98,7 @@ public:
     // once (their children moved with them and are not listed), and starts a new list. False
     // when more than kMaxListedMoves moved: the list was given up and anything may have moved.
     bool TakeMovedObjects(std::vector<Handle>& out);
-    static constexpr size_t kMaxListedMoves = 4096;
+    static constexpr size_t kMaxListedMoves = 16384;  // a horde of 1000 ragdolled enemies moves ~5000
 
 private:
     friend class GameObject;
