@@ -113,21 +113,32 @@ void BM_Ours_Raycast(benchmark::State& state) {
 }
 BENCHMARK(BM_Ours_Raycast)->Arg(2)->Arg(30);
 
+// The ray benchmarks' boxes in a bare Bullet collision world, for the comparison with ours.
+struct BareBoxWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    btBoxShape shape{btVector3(0.5f, 0.5f, 0.5f)};
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    BareBoxWorld() {
+        for (const Vec3& p : Rays().boxes) {
+            auto o = std::make_unique<btCollisionObject>();
+            o->setCollisionShape(&shape);
+            o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            world.addCollisionObject(o.get());
+            objects.push_back(std::move(o));
+        }
+    }
+    ~BareBoxWorld() {
+        for (auto& o : objects) world.removeCollisionObject(o.get());
+    }
+};
+
 void BM_Bare_Raycast(benchmark::State& state) {
     const float length = static_cast<float>(state.range(0));
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btCollisionWorld world(&dispatcher, &broadphase, &config);
-    btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    for (const Vec3& p : Rays().boxes) {
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(&shape);
-        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-        world.addCollisionObject(o.get());
-        objects.push_back(std::move(o));
-    }
+    BareBoxWorld bare;
+    btCollisionWorld& world = bare.world;
     size_t i = 0, hits = 0;
     AllocationMeter meter(state);
     for (auto _ : state) {
@@ -142,7 +153,6 @@ void BM_Bare_Raycast(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["hit%"] = 100.0 * hits / std::max<size_t>(state.iterations(), 1);
-    for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 BENCHMARK(BM_Bare_Raycast)->Arg(2)->Arg(30);
 
@@ -173,19 +183,9 @@ void BM_Ours_TurnThenRaycast(benchmark::State& state) {
 BENCHMARK(BM_Ours_TurnThenRaycast);
 
 void BM_Bare_TurnThenRaycast(benchmark::State& state) {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btCollisionWorld world(&dispatcher, &broadphase, &config);
-    btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
-    for (const Vec3& p : Rays().boxes) {
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(&shape);
-        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-        world.addCollisionObject(o.get());
-        objects.push_back(std::move(o));
-    }
+    BareBoxWorld bare;
+    btCollisionWorld& world = bare.world;
+    auto& objects = bare.objects;
     size_t i = 0, hits = 0;
     AllocationMeter meter(state);
     for (auto _ : state) {
@@ -202,7 +202,6 @@ void BM_Bare_TurnThenRaycast(benchmark::State& state) {
         hits += cb.hasHit();
     }
     state.SetItemsProcessed(state.iterations());
-    for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 BENCHMARK(BM_Bare_TurnThenRaycast);
 
