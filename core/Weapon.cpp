@@ -11,6 +11,7 @@
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/Gaze.h"
 #include "platform/Light.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Physics.h"
@@ -39,10 +40,8 @@ void Weapon::Start() {
 void Weapon::Update() {
     const GameObject* head = camera.TryGet();
     if (!head) throw MissingReference("the gun has no head camera (an object tagged \"MainCamera\")", camera.empty());
-    const Vec3 origin = head->position();
-    const Vec3 direction = head->forward();
     RaycastHit hit;
-    if (!Raycast(scene(), origin, direction, hit, rayDistance, LayerBit(11))) return;
+    if (!CastGaze(*head, hit, rayDistance)) return;
     const std::string& tag = hit.gameObject->tag;
     if (tag == "goal" || tag == "goalAnother") {
         target = hit.collider;

@@ -76,6 +76,8 @@ struct EnumSlot {
 struct FieldInfo {
     std::string name;
     std::string typeName;  // as shown in errors and docs: "float", "GameObject", "list of int"
+    // One line for the component reference: what the field does and in what unit.
+    std::string description;
     std::function<Json(const Component&)> save;
     // Reads the field from `j`; problems go to `ctx` under `where` (a JSON pointer).
     std::function<void(Component&, const Json& j, LoadContext& ctx, const std::string& where)> load;
@@ -133,9 +135,11 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    // A designer-set field. Its default is the value a fresh component holds.
+    // A designer-set field. Its default is the value a fresh component holds. `description` is
+    // one line for the component reference: what the field does, in what unit
+    // ("the attack countdown, seconds; also the period between attacks").
     template <typename V>
-    TypeBuilder& Field(std::string name, V T::*member);
+    TypeBuilder& Field(std::string name, V T::*member, std::string description = {});
 
     // A nested enumeration, e.g. Enum<Type>("Type", {{"Ground", Type::Ground}, ...}). Register it
     // before the fields that use it. In files its values are given by name or by number.
@@ -176,10 +180,11 @@ void Registry::Add() {
 
 template <typename T>
 template <typename V>
-TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, V T::*member) {
+TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, V T::*member, std::string description) {
     using Codec = FieldCodec<V>;
     FieldInfo f;
     f.name = std::move(name);
+    f.description = std::move(description);
     f.typeName = Codec::TypeName();
     f.save = [member](const Component& c) { return Codec::Save(static_cast<const T&>(c).*member); };
     f.load = [member](Component& c, const Json& j, LoadContext& ctx, const std::string& where) {
