@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/Sim.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Engine.h"
+#include "platform/physics/Physics.h"
 
 namespace vr {
 

@@ -8,10 +8,10 @@
 #include <iostream>
 
 #include "app/Presentation.h"
-#include "platform/GlRenderer.h"
-#include "platform/HeadMountedView.h"
-#include "platform/HeadTracker.h"
-#include "platform/OpenAlOutput.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/view/HeadMountedView.h"
+#include "platform/view/HeadTracker.h"
+#include "platform/audio/OpenAlOutput.h"
 
 namespace vr {
 

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "app/Presentation.h"
-#include "platform/HeadMountedView.h"
-#include "platform/OffscreenGl.h"
+#include "platform/view/HeadMountedView.h"
+#include "platform/render/OffscreenGl.h"
 
 namespace vr {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "app/SimScript.h"
-#include "platform/SceneLoader.h"
+#include "platform/scene/SceneLoader.h"
 
 namespace vr {
 

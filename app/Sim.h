@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/scene/Engine.h"
 
 namespace vr {
 

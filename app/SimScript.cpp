@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/FieldCodecs.h"
+#include "platform/scene/FieldCodecs.h"
 
 namespace vr {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
+#include "platform/scene/Engine.h"
 
 namespace vr {
 

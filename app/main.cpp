@@ -12,7 +12,7 @@
 #include "app/Presentation.h"
 #include "app/Sim.h"
 #include "game/ComponentTable.h"
-#include "platform/Registry.h"
+#include "platform/scene/Registry.h"
 
 using namespace vr;
 

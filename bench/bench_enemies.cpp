@@ -16,10 +16,10 @@
 #include <fmt/format.h>
 
 #include "game/ComponentTable.h"
-#include "platform/Engine.h"
-#include "platform/NavMesh.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Registry.h"
+#include "platform/scene/Engine.h"
+#include "platform/navigation/NavMesh.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/Registry.h"
 
 using namespace vr;
 

@@ -23,12 +23,12 @@
 #include <random>
 #include <vector>
 
-#include "platform/BoxCollider.h"
-#include "platform/NavMesh.h"
-#include "platform/NavMeshAgent.h"
-#include "platform/NavMeshInternal.h"
-#include "platform/Physics.h"
-#include "platform/PhysicsWorld.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/navigation/NavMesh.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshInternal.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "tests/support/TestEngine.h"
 
 using namespace vr;

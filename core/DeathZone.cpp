@@ -6,9 +6,9 @@
 #include "core/PlayerController.h"
 #include "enemies/EnemyMob.h"
 #include "enemies/Swat.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
 
 namespace vr {
 

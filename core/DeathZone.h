@@ -8,8 +8,8 @@
 // and, with `deleteBefore`, the zone removes itself 0.2 s after the entry. Entries within those
 // 0.2 s still act.
 
-#include "platform/Component.h"
-#include "platform/Registry.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Registry.h"
 
 namespace vr {
 

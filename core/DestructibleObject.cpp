@@ -1,7 +1,7 @@
 #include "core/DestructibleObject.h"
 
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 
 namespace vr {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/Hp.h"
-#include "platform/Component.h"
-#include "platform/Registry.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Registry.h"
 
 namespace vr {
 

@@ -3,9 +3,9 @@
 // target (tag "Untagged") and either plays its destroyed animation ("Stage" = 2) or becomes a
 // free rigid body that falls. The wreck stays in the scene.
 
-#include "platform/Animator.h"
-#include "platform/Component.h"
-#include "platform/Registry.h"
+#include "platform/animation/Animator.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Registry.h"
 
 namespace vr {
 

@@ -6,8 +6,8 @@
 // attack; death zones call Damage and Death. Scheduled on itself by name: "Regeneration".
 
 #include "core/Hp.h"
-#include "platform/Component.h"
-#include "platform/Registry.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Registry.h"
 
 namespace vr {
 

@@ -8,13 +8,13 @@
 #include "enemies/SmartZombie.h"
 #include "enemies/Swat.h"
 #include "enemies/Zombie.h"
-#include "platform/AudioSource.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Gaze.h"
-#include "platform/Light.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Physics.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/view/Gaze.h"
+#include "platform/render/Light.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/physics/Physics.h"
 
 namespace vr {
 

@@ -18,10 +18,10 @@
 
 #include <vector>
 
-#include "platform/AudioClip.h"
-#include "platform/Collider.h"
-#include "platform/Component.h"
-#include "platform/Registry.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Registry.h"
 
 namespace vr {
 

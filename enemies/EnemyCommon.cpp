@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "core/PlayerController.h"
-#include "platform/Physics.h"
+#include "platform/physics/Physics.h"
 
 namespace vr {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/Hp.h"
-#include "platform/AudioSource.h"
-#include "platform/GameObject.h"
-#include "platform/Handle.h"
-#include "platform/Rigidbody.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/scene/GameObject.h"
+#include "platform/base/Handle.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace vr {
 

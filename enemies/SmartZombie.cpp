@@ -2,10 +2,10 @@
 
 #include "core/PlayerController.h"
 #include "enemies/EnemyCommon.h"
-#include "platform/BoxCollider.h"
-#include "platform/Collider.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Scene.h"
 
 namespace vr {
 

@@ -14,12 +14,12 @@
 #include <optional>
 
 #include "core/Hp.h"
-#include "platform/Animator.h"
-#include "platform/AudioSource.h"
-#include "platform/Component.h"
-#include "platform/NavMeshAgent.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Registry.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/scene/Component.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/Registry.h"
 
 namespace vr {
 

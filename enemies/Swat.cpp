@@ -4,10 +4,10 @@
 
 #include "core/PlayerController.h"
 #include "enemies/EnemyCommon.h"
-#include "platform/BoxCollider.h"
-#include "platform/Engine.h"
-#include "platform/NavMeshObstacle.h"
-#include "platform/Scene.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/scene/Scene.h"
 
 namespace vr {
 

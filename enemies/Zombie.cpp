@@ -2,12 +2,12 @@
 
 #include "core/PlayerController.h"
 #include "enemies/EnemyCommon.h"
-#include "platform/BoxCollider.h"
-#include "platform/CapsuleCollider.h"
-#include "platform/Engine.h"
-#include "platform/NavMeshObstacle.h"
-#include "platform/Scene.h"
-#include "platform/SphereCollider.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/scene/Scene.h"
+#include "platform/physics/SphereCollider.h"
 
 namespace vr {
 

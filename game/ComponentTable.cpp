@@ -12,7 +12,7 @@
 #include "enemies/SmartZombie.h"
 #include "enemies/Swat.h"
 #include "enemies/Zombie.h"
-#include "platform/Registry.h"
+#include "platform/scene/Registry.h"
 
 namespace vr {
 

@@ -1,10 +1,10 @@
 // The table of the engine's own component types (colliders, bodies, agents, renderers, sounds...).
 // Every engine component is listed here, so none can be lost by the linker.
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/PresentationSystem.h"
-#include "platform/PhysicsComponents.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Registry.h"
+#include "platform/render/PresentationSystem.h"
+#include "platform/physics/PhysicsComponents.h"
 
 namespace vr {
 

@@ -7,18 +7,18 @@ foreach(lib Recast Detour DetourCrowd)
 endforeach()
 
 target_sources(vr_platform PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/Collider.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BoxCollider.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SphereCollider.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CapsuleCollider.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MeshCollider.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Rigidbody.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Physics.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PhysicsWorld.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/NavMeshAgent.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/NavMeshObstacle.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/NavMesh.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PhysicsComponents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/physics/Collider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/physics/BoxCollider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/physics/SphereCollider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/physics/CapsuleCollider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/physics/MeshCollider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/physics/Rigidbody.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/physics/Physics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/physics/PhysicsWorld.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/navigation/NavMeshAgent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/navigation/NavMeshObstacle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/navigation/NavMesh.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/physics/PhysicsComponents.cpp
 )
 # Library headers stay inside the engine layer's .cpp files: PUBLIC only for the benchmarks,
 # which compare our layer with the bare libraries in one program.

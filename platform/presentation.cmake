@@ -7,32 +7,32 @@ pkg_check_modules(VR_OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VR_EGL REQUIRED IMPORTED_TARGET egl)
 
 set(VR_PRESENTATION_SOURCES
-  PresentationSystem.cpp
-  StbLibraries.cpp
-  Texture.cpp
-  Material.cpp
-  Font.cpp
-  Gui.cpp
-  Camera.cpp
-  MeshRenderer.cpp
-  Light.cpp
-  SpriteRenderer.cpp
-  ParticleSystem.cpp
-  TextMesh.cpp
-  UiText.cpp
-  UiImage.cpp
-  Slider.cpp
-  CanvasGroup.cpp
-  AudioClip.cpp
-  AudioSource.cpp
-  AnimatorController.cpp
-  Animator.cpp
-  HeadMountedView.cpp
-  GazeReticle.cpp
-  HeadTracker.cpp
-  GlRenderer.cpp
-  OffscreenGl.cpp
-  OpenAlOutput.cpp
+  render/PresentationSystem.cpp
+  render/StbLibraries.cpp
+  render/Texture.cpp
+  render/Material.cpp
+  render/Font.cpp
+  ui/Gui.cpp
+  view/Camera.cpp
+  render/MeshRenderer.cpp
+  render/Light.cpp
+  render/SpriteRenderer.cpp
+  render/ParticleSystem.cpp
+  render/TextMesh.cpp
+  ui/UiText.cpp
+  ui/UiImage.cpp
+  ui/Slider.cpp
+  ui/CanvasGroup.cpp
+  audio/AudioClip.cpp
+  audio/AudioSource.cpp
+  animation/AnimatorController.cpp
+  animation/Animator.cpp
+  view/HeadMountedView.cpp
+  view/GazeReticle.cpp
+  view/HeadTracker.cpp
+  render/GlRenderer.cpp
+  render/OffscreenGl.cpp
+  audio/OpenAlOutput.cpp
 )
 list(TRANSFORM VR_PRESENTATION_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 target_sources(vr_platform PRIVATE ${VR_PRESENTATION_SOURCES})

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/Autoplay.h"
-#include "platform/Collider.h"
+#include "platform/physics/Collider.h"
 #include "tests/core/CoreScenes.h"
 
 using namespace vr;

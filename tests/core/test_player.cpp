@@ -4,7 +4,7 @@
 
 #include "core/Hp.h"
 #include "core/PlayerController.h"
-#include "platform/MeshRenderer.h"
+#include "platform/render/MeshRenderer.h"
 #include "tests/core/CoreScenes.h"
 
 using namespace vr;

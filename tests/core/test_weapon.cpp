@@ -10,11 +10,11 @@
 #include "enemies/SmartZombie.h"
 #include "enemies/Swat.h"
 #include "enemies/Zombie.h"
-#include "platform/Animator.h"
-#include "platform/AudioSource.h"
-#include "platform/Light.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Rigidbody.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/Light.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/physics/Rigidbody.h"
 #include "tests/core/CoreScenes.h"
 
 using namespace vr;

@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "core/PlayerController.h"
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/NavMeshAgent.h"
+#include "platform/animation/Animator.h"
+#include "platform/scene/Engine.h"
+#include "platform/navigation/NavMeshAgent.h"
 #include "tests/support/TestEngine.h"
 
 namespace vr::test {

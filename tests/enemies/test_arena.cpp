@@ -11,7 +11,7 @@
 #include "app/Autoplay.h"
 #include "app/Sim.h"
 #include "game/ComponentTable.h"
-#include "platform/Registry.h"
+#include "platform/scene/Registry.h"
 
 using namespace vr;
 

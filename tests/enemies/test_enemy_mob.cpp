@@ -6,7 +6,7 @@
 #include <set>
 
 #include "enemies/EnemyMob.h"
-#include "platform/BoxCollider.h"
+#include "platform/physics/BoxCollider.h"
 #include "tests/enemies/EnemyScenes.h"
 
 using namespace vr;

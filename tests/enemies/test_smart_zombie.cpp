@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "enemies/SmartZombie.h"
-#include "platform/BoxCollider.h"
+#include "platform/physics/BoxCollider.h"
 #include "tests/enemies/EnemyScenes.h"
 
 using namespace vr;

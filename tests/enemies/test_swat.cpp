@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "enemies/Swat.h"
-#include "platform/BoxCollider.h"
-#include "platform/Collider.h"
-#include "platform/NavMeshObstacle.h"
-#include "platform/Rigidbody.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/physics/Rigidbody.h"
 #include "tests/enemies/EnemyScenes.h"
 
 using namespace vr;

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/BoxCollider.h"
-#include "platform/MeshCollider.h"
-#include "platform/Physics.h"
-#include "platform/DebugDraw.h"
-#include "platform/PhysicsWorld.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/base/DebugDraw.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "tests/physics/PhysicsProbes.h"
 #include "tests/support/TestEngine.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/BoxCollider.h"
-#include "platform/PhysicsWorld.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "tests/physics/PhysicsProbes.h"
 #include "tests/support/TestEngine.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/SceneEvent.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneEvent.h"
 
 namespace vr::test {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/SceneLoader.h"
+#include "platform/scene/SceneLoader.h"
 #include "tests/platform/TestComponents.h"
 #include "tests/support/TestEngine.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Settings.h"
+#include "platform/services/Settings.h"
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "platform/Log.h"
+#include "platform/base/Log.h"
 
 namespace vr {
 namespace {

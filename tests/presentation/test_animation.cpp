@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Animator.h"
+#include "platform/animation/Animator.h"
 #include "tests/support/TestEngine.h"
 
 using namespace vr;

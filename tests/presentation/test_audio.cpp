@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/AudioSource.h"
-#include "platform/PresentationSystem.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/PresentationSystem.h"
 #include "tests/presentation/PresentationFixtures.h"
 
 using namespace vr;

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Camera.h"
-#include "platform/GazeReticle.h"
-#include "platform/Gui.h"
-#include "platform/MeshRenderer.h"
-#include "platform/ParticleSystem.h"
-#include "platform/PresentationSystem.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
+#include "platform/view/Camera.h"
+#include "platform/view/GazeReticle.h"
+#include "platform/ui/Gui.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/PresentationSystem.h"
+#include "platform/scene/Registry.h"
+#include "platform/scene/Scene.h"
 #include "tests/support/TestEngine.h"
 
 using namespace vr;

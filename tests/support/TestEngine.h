@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Engine.h"
+#include "platform/scene/Engine.h"
 
 namespace vr::test {
 

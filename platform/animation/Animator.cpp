@@ -1,0 +1,149 @@
+#include "platform/animation/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/Engine.h"
+#include "platform/render/PresentationSystem.h"
+#include "platform/scene/Scene.h"
+
+namespace vr {
+
+using Controller = AnimatorController;
+
+void Animator::Describe(TypeBuilder<Animator>& t) {
+    t.Field("controller", &Animator::runtimeAnimatorController);
+    t.Field("speed", &Animator::speed);
+    t.Op("Play", static_cast<void (Animator::*)(std::string_view)>(&Animator::Play));
+}
+
+void Animator::Bind() {
+    const std::shared_ptr<Controller>& c = runtimeAnimatorController.ptr;
+    if (c == bound_) return;
+    bound_ = c;
+    values_.clear();
+    targets_.clear();
+    state_ = -1;
+    stateTime_ = 0;
+    entered_ = false;
+    if (!c) return;
+    values_.reserve(c->parameters.size());
+    for (const auto& p : c->parameters) values_.push_back(p.defaultValue);
+}
+
+int Animator::ParamIndex(std::string_view param, Controller::ParamType type) {
+    Bind();
+    if (bound_) {
+        for (size_t i = 0; i < bound_->parameters.size(); ++i)
+            if (bound_->parameters[i].name == param && bound_->parameters[i].type == type) return static_cast<int>(i);
+    }
+    // Say it once per name: content errors should be seen, not flood the log every frame.
+    if (std::find(warned_.begin(), warned_.end(), param) == warned_.end()) {
+        warned_.emplace_back(param);
+        engine().log.Write(fmt::format("Animator on '{}': the controller {} has no {} parameter '{}'", gameObject().Path(),
+                                       bound_ ? "'" + bound_->name + "'" : "(none)",
+                                       type == Controller::ParamType::Int ? "int" : "bool", param));
+    }
+    return -1;
+}
+
+void Animator::SetBool(std::string_view param, bool value) {
+    const int i = ParamIndex(param, Controller::ParamType::Bool);
+    if (i >= 0) values_[i] = value ? 1 : 0;
+}
+
+void Animator::SetInteger(std::string_view param, int value) {
+    const int i = ParamIndex(param, Controller::ParamType::Int);
+    if (i >= 0) values_[i] = value;
+}
+
+bool Animator::GetBool(std::string_view param) {
+    const int i = ParamIndex(param, Controller::ParamType::Bool);
+    return i >= 0 && values_[i] != 0;
+}
+
+int Animator::GetInteger(std::string_view param) {
+    const int i = ParamIndex(param, Controller::ParamType::Int);
+    return i >= 0 ? values_[i] : 0;
+}
+
+void Animator::Play(std::string_view state) {
+    Bind();
+    const int index = bound_ ? bound_->FindState(state) : -1;
+    if (index < 0) {
+        engine().log.Write(fmt::format("Animator on '{}': no state '{}' to play", gameObject().Path(), state));
+        return;
+    }
+    Enter(index);
+    ApplyPose();
+}
+
+std::string_view Animator::currentState() {
+    Bind();
+    if (!bound_) return {};
+    return bound_->states[state_ >= 0 ? state_ : bound_->defaultState].name;
+}
+
+void Animator::Enter(int state) {
+    entered_ = true;
+    state_ = state;
+    stateTime_ = 0;
+    ResolveTargets();
+}
+
+void Animator::ResolveTargets() {
+    targets_.clear();
+    const auto& tracks = bound_->states[state_].tracks;
+    targets_.reserve(tracks.size());
+    for (const auto& track : tracks) targets_.emplace_back(gameObject().FindChild(track.path));
+}
+
+static bool Holds(const Controller::Condition& c, int value) {
+    switch (c.test) {
+        case Controller::Test::Equals: return value == c.value;
+        case Controller::Test::NotEqual: return value != c.value;
+        case Controller::Test::Greater: return value > c.value;
+        case Controller::Test::Less: return value < c.value;
+    }
+    return false;
+}
+
+void Animator::Advance(float dt) {
+    Bind();
+    if (!bound_) return;
+    if (!entered_) Enter(state_ >= 0 ? state_ : bound_->defaultState);
+    for (const auto& t : bound_->transitions) {
+        if (t.from >= 0 && t.from != state_) continue;
+        if (t.from < 0 && t.to == state_) continue;
+        bool all = true;
+        for (const auto& c : t.conditions) all = all && Holds(c, values_[c.parameter]);
+        if (!all) continue;
+        Enter(t.to);
+        break;
+    }
+    const auto& state = bound_->states[state_];
+    stateTime_ += dt * speed * state.speed;
+    ApplyPose();
+}
+
+void Animator::ApplyPose() {
+    const auto& state = bound_->states[state_];
+    float t = stateTime_;
+    if (state.length > 0) {
+        if (state.loop) t = std::fmod(t, state.length);
+        else t = std::min(t, state.length);
+    }
+    for (size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
+        GameObject* target = targets_[i].TryGet();
+        if (!target) continue;  // a destroyed part simply stops moving
+        Vec3 p;
+        Quat q;
+        if (SampleTrackPosition(state.tracks[i], t, p)) target->SetLocalPosition(p);
+        if (SampleTrackRotation(state.tracks[i], t, q)) target->SetLocalRotation(q);
+    }
+}
+
+void Animator::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::animators); }
+void Animator::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::animators); }
+
+}  // namespace vr

@@ -1,0 +1,71 @@
+#pragma once
+// Plays an animation controller (AnimatorController.h) on its object: keeps the int and bool
+// parameter values, follows the controller's transitions, and poses the animated objects every
+// frame after the Update hooks.
+//
+// Switching the component off freezes the pose where it is; switching it on again goes on from
+// there. The first time it runs it enters the controller's default state.
+//
+// Replacing the controller (`runtimeAnimatorController = other`) starts over with the new
+// controller: its parameter defaults and its default state, noticed at the next call or frame.
+//
+// Parameters: setting or reading a name the controller does not have writes one line to the
+// log (once per name) and changes nothing; reading it gives 0 / false. Costs: a short string
+// compare per parameter; no allocation.
+//
+//     anim->SetInteger("Stage", 2);
+//     anim->Play("Open");
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/animation/AnimatorController.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Registry.h"
+
+namespace vr {
+
+class Animator : public Component {
+    VR_COMPONENT(Animator)
+public:
+    Asset<AnimatorController> runtimeAnimatorController;  // "controller"
+    float speed = 1;                                       // multiplies the state's time
+
+    void SetBool(std::string_view param, bool value);
+    void SetInteger(std::string_view param, int value);
+    bool GetBool(std::string_view param);
+    int GetInteger(std::string_view param);
+    // Jumps to `state` at its start. An unknown state is logged and changes nothing.
+    void Play(std::string_view state);
+
+    // The state playing now ("" without a controller) and seconds into it.
+    std::string_view currentState();
+    float stateTime() const { return stateTime_; }
+    bool IsInState(std::string_view state) { return currentState() == state; }
+
+    // Moves on by `dt` seconds: transitions, then the pose (the presentation system calls it).
+    void Advance(float dt);
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    // Makes sure the values below belong to the current controller.
+    void Bind();
+    int ParamIndex(std::string_view param, AnimatorController::ParamType type);
+    void Enter(int state);
+    void ApplyPose();
+    void ResolveTargets();
+
+    std::shared_ptr<AnimatorController> bound_;  // held, so a replaced controller cannot be mistaken for a new one
+    std::vector<int> values_;
+    std::vector<Ref<GameObject>> targets_;  // per track of the current state
+    std::vector<std::string> warned_;
+    int state_ = -1;
+    float stateTime_ = 0;
+    bool entered_ = false;
+};
+
+}  // namespace vr

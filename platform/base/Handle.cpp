@@ -1,0 +1,61 @@
+#include "platform/base/Handle.h"
+
+#include <vector>
+
+namespace vr::handles {
+
+namespace {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+std::vector<Slot>& Slots() {
+    static std::vector<Slot> slots;
+    return slots;
+}
+std::vector<uint32_t>& FreeList() {
+    static std::vector<uint32_t> free;
+    return free;
+}
+size_t g_live = 0;
+}  // namespace
+
+Handle Acquire(Object* object) {
+    auto& slots = Slots();
+    auto& free = FreeList();
+    uint32_t index;
+    if (!free.empty()) {
+        index = free.back();
+        free.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots.size());
+        slots.push_back({});
+    }
+    slots[index].object = object;
+    ++g_live;
+    return Handle{index + 1, slots[index].generation};
+}
+
+void Release(Handle handle) {
+    if (handle.empty()) return;
+    auto& slots = Slots();
+    Slot& s = slots[handle.slot - 1];
+    if (s.generation != handle.generation) return;
+    s.object = nullptr;
+    // Generation 0 is never handed out, so a wrapped counter cannot look like "none".
+    if (++s.generation == 0) s.generation = 1;
+    FreeList().push_back(handle.slot - 1);
+    --g_live;
+}
+
+Object* Resolve(Handle handle) {
+    if (handle.empty()) return nullptr;
+    auto& slots = Slots();
+    if (handle.slot > slots.size()) return nullptr;
+    const Slot& s = slots[handle.slot - 1];
+    return s.generation == handle.generation ? s.object : nullptr;
+}
+
+size_t LiveCount() { return g_live; }
+
+}  // namespace vr::handles

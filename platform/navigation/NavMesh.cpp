@@ -1,0 +1,819 @@
+#include "platform/navigation/NavMesh.h"
+
+#include <DetourCommon.h>
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <typeinfo>
+
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshInternal.h"
+#include "platform/navigation/NavMeshObstacle.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Scene.h"
+#include "platform/physics/SphereCollider.h"
+
+namespace vr {
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kMaxPolysPerTile = 1 << 20;
+constexpr float kArriveDistance = 0.05f;
+// From this many agents the crowd steers with the cheaper avoidance (see AfterUpdate).
+constexpr size_t kHordeAgents = 100;
+
+// --- Walkable geometry from colliders -------------------------------------------------------------
+
+struct Soup {
+    std::vector<float> verts;
+    std::vector<int> tris;
+    int Add(const Vec3& v) {
+        verts.insert(verts.end(), {v.x, v.y, v.z});
+        return static_cast<int>(verts.size() / 3 - 1);
+    }
+    // A triangle whose front faces away from `inside` (Recast reads the front as the walked side).
+    void Tri(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& inside) {
+        const Vec3 n = glm::cross(b - a, c - a);
+        const Vec3 out = (a + b + c) / 3.0f - inside;
+        const int ia = Add(a), ib = Add(b), ic = Add(c);
+        if (glm::dot(n, out) >= 0)
+            tris.insert(tris.end(), {ia, ib, ic});
+        else
+            tris.insert(tris.end(), {ia, ic, ib});
+    }
+};
+
+void AddBox(Soup& soup, const BoxCollider& box) {
+    const GameObject& o = box.gameObject();
+    const Quat r = o.rotation();
+    const Vec3 c = o.position() + r * (o.lossyScale() * box.center);
+    const Vec3 h = box.worldHalfExtents();
+    Vec3 k[8];
+    for (int i = 0; i < 8; ++i) k[i] = c + r * Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+    const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& f : faces) {
+        soup.Tri(k[f[0]], k[f[1]], k[f[2]], c);
+        soup.Tri(k[f[0]], k[f[2]], k[f[3]], c);
+    }
+}
+
+// A round shape as rings of quads around the segment a-b (a sphere when a == b).
+void AddRound(Soup& soup, const Vec3& a, const Vec3& b, float radius, const Quat& rotation) {
+    constexpr int kSlices = 12, kStacks = 8;
+    const Vec3 axis = glm::length(b - a) > 1e-6f ? glm::normalize(b - a) : rotation * kUp;
+    const Vec3 u = std::abs(axis.y) < 0.9f ? glm::normalize(glm::cross(axis, kUp)) : glm::normalize(glm::cross(axis, kRight));
+    const Vec3 v = glm::cross(axis, u);
+    auto point = [&](int stack, int slice) {
+        const float phi = 3.14159265f * stack / kStacks - 1.5707963f;  // -90..90 degrees
+        const float theta = 6.2831853f * slice / kSlices;
+        const Vec3 base = stack < kStacks / 2 ? a : b;
+        return base + (u * std::cos(theta) + v * std::sin(theta)) * (radius * std::cos(phi)) + axis * (radius * std::sin(phi));
+    };
+    const Vec3 mid = (a + b) * 0.5f;
+    for (int s = 0; s < kStacks; ++s)
+        for (int t = 0; t < kSlices; ++t) {
+            const Vec3 p0 = point(s, t), p1 = point(s, t + 1), p2 = point(s + 1, t + 1), p3 = point(s + 1, t);
+            soup.Tri(p0, p1, p2, mid);
+            soup.Tri(p0, p2, p3, mid);
+        }
+    if (glm::length(b - a) > 1e-6f)
+        for (int t = 0; t < kSlices; ++t) {
+            const float t0 = 6.2831853f * t / kSlices, t1 = 6.2831853f * (t + 1) / kSlices;
+            const Vec3 d0 = (u * std::cos(t0) + v * std::sin(t0)) * radius, d1 = (u * std::cos(t1) + v * std::sin(t1)) * radius;
+            soup.Tri(a + d0, b + d0, b + d1, mid);
+            soup.Tri(a + d0, b + d1, a + d1, mid);
+        }
+}
+
+void AddMesh(Soup& soup, const MeshCollider& mesh) {
+    if (!mesh.Valid()) return;
+    const GameObject& o = mesh.gameObject();
+    const Vec3 offset = o.rotation() * (o.lossyScale() * mesh.center);
+    const int base = static_cast<int>(soup.verts.size() / 3);
+    for (const Vec3& v : mesh.vertices) soup.Add(o.TransformPoint(v) + offset);
+    for (int i : mesh.triangles) soup.tris.push_back(base + i);
+}
+
+bool IsWalkableGeometry(const Collider& c, uint32_t layers) {
+    if (c.isTrigger || !c.inWorld()) return false;
+    const GameObject& o = c.gameObject();
+    if (!(LayerBit(o.layer) & layers)) return false;
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p->GetComponent<Rigidbody>() || p->GetComponent<NavMeshAgent>() || p->GetComponent<NavMeshObstacle>()) return false;
+    return true;
+}
+
+template <typename T>
+struct RecastPtr {
+    T* p = nullptr;
+    void (*free)(T*) = nullptr;
+    ~RecastPtr() { if (p) free(p); }
+};
+
+}  // namespace
+
+// --- Impl ----------------------------------------------------------------------------------------
+
+NavMesh::Impl::Impl(NavMesh& s, Scene& sc) : self(s), scene(sc) {
+    filter.setIncludeFlags(kWalkFlag);
+    filter.setExcludeFlags(0);
+}
+
+NavMesh::Impl::~Impl() {
+    for (auto& a : agents) {
+        a->agent->slot_ = nullptr;
+        a->agent->mesh_ = nullptr;
+    }
+    for (auto& o : obstacles) {
+        o->obstacle->slot_ = nullptr;
+        o->obstacle->mesh_ = nullptr;
+    }
+    dtFreeCrowd(crowd);
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+}
+
+// Puts a built tile in the mesh: the first one makes the mesh; later ones replace the old tile,
+// so that every polygon reference into the old one stops being valid (Detour's staleness test).
+bool NavMesh::Impl::InstallTile(unsigned char* data, int size) {
+    if (!mesh) {
+        mesh = dtAllocNavMesh();
+        dtNavMeshParams p{};
+        p.orig[0] = p.orig[1] = p.orig[2] = -5e5f;
+        p.tileWidth = p.tileHeight = 1e6f;
+        p.maxTiles = 1;
+        p.maxPolys = kMaxPolysPerTile;
+        if (!mesh || dtStatusFailed(mesh->init(&p))) {
+            dtFree(data);
+            dtFreeNavMesh(mesh);
+            mesh = nullptr;
+            return false;
+        }
+        query = dtAllocNavMeshQuery();
+        if (!query || dtStatusFailed(query->init(mesh, 2048))) return false;
+    }
+    if (tile) {
+        mesh->removeTile(tile, nullptr, nullptr);
+        tile = 0;
+    }
+    // The tile sits at (0, 0) of the one-tile grid whatever the level's extent.
+    auto* header = reinterpret_cast<dtMeshHeader*>(data);
+    header->x = 0;
+    header->y = 0;
+    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, &tile))) {
+        dtFree(data);
+        tile = 0;
+        polygons = 0;
+        return false;
+    }
+    polygons = header->polyCount;
+    EnsureCrowd();
+    return true;
+}
+
+void NavMesh::Impl::EnsureCrowd() {
+    if (crowd) return;
+    crowd = dtAllocCrowd();
+    if (!crowd || !crowd->init(std::max(settings.maxAgents, 1), std::max(settings.agentRadius, 0.1f), mesh)) {
+        dtFreeCrowd(crowd);
+        crowd = nullptr;
+        scene.engine().log.Write("Navigation: the crowd could not be made; agents stay off the mesh");
+        return;
+    }
+    crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+    fullAvoidance = *crowd->getObstacleAvoidanceParams(0);
+    hordeAvoidanceOn = false;
+    for (auto& a : agents)
+        if (a->crowdIndex < 0) Place(*a, a->object->position());
+}
+
+dtCrowdAgentParams NavMesh::Impl::AgentParams(const AgentSlot& a) const {
+    const NavMeshAgent& g = *a.agent;
+    dtCrowdAgentParams p{};
+    p.radius = std::max(g.radius, 0.01f);
+    p.height = std::max(g.height, 0.01f);
+    p.maxAcceleration = std::max(g.acceleration, 0.0f);
+    p.maxSpeed = g.isStopped ? 0.0f : std::max(g.speed, 0.0f);
+    p.collisionQueryRange = p.radius * 12;
+    p.pathOptimizationRange = p.radius * 30;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = 0;
+    p.separationWeight = 2;
+    p.queryFilterType = 0;
+    p.userData = const_cast<AgentSlot*>(&a);
+    return p;
+}
+
+void NavMesh::Impl::Place(AgentSlot& a, const Vec3& at) {
+    if (!crowd) return;
+    Unplace(a);
+    const dtCrowdAgentParams p = AgentParams(a);
+    a.crowdIndex = crowd->addAgent(Fv(at), &p);
+    if (a.crowdIndex < 0) {
+        scene.engine().log.Write(fmt::format("Navigation: more than {} agents and obstacles; {} stays off the mesh",
+                                             settings.maxAgents, a.agent->Component::Describe()));
+        return;
+    }
+    a.appliedSpeed = a.agent->speed;
+    a.appliedAcceleration = a.agent->acceleration;
+    a.appliedRadius = a.agent->radius;
+    a.appliedHeight = a.agent->height;
+    a.stoppedApplied = a.agent->isStopped;
+    const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
+    a.lastWritten = at;
+    if (ag->state == DT_CROWDAGENT_STATE_WALKING) {
+        a.lastWritten = Vf(ag->npos);
+        a.object->SetPosition(a.lastWritten);
+    }
+    if (a.hasDestination && !a.arrived) RequestTarget(a);
+}
+
+void NavMesh::Impl::Unplace(AgentSlot& a) {
+    if (crowd && a.crowdIndex >= 0) crowd->removeAgent(a.crowdIndex);
+    a.crowdIndex = -1;
+}
+
+const dtCrowdAgent* NavMesh::Impl::CrowdAgent(const AgentSlot& a) const {
+    if (!crowd || a.crowdIndex < 0) return nullptr;
+    const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
+    return ag && ag->active ? ag : nullptr;
+}
+
+bool NavMesh::Impl::FindNearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& nearest) const {
+    ref = 0;
+    if (!query || !std::isfinite(p.x + p.y + p.z)) return false;
+    float out[3];
+    if (dtStatusFailed(query->findNearestPoly(Fv(p), Fv(halfExtents), &filter, &ref, out)) || !ref) return false;
+    nearest = Vf(out);
+    return true;
+}
+
+bool NavMesh::Impl::RequestTarget(AgentSlot& a) {
+    if (!CrowdAgent(a)) return false;
+    if (!query->isValidPolyRef(a.destinationRef, &filter)) {
+        Vec3 nearest;
+        if (!FindNearest(a.destination, Vec3(2, 4, 2), a.destinationRef, nearest)) return false;
+        a.destination = nearest;
+    }
+    return crowd->requestMoveTarget(a.crowdIndex, a.destinationRef, Fv(a.destination));
+}
+
+float NavMesh::Impl::Remaining(const AgentSlot& a) const {
+    if (!a.hasDestination) return 0;
+    const dtCrowdAgent* ag = CrowdAgent(a);
+    if (!ag) return 0;
+    const Vec3 pos = Vf(ag->npos);
+    if (a.arrived || ag->targetState != DT_CROWDAGENT_TARGET_VALID) return glm::length(a.destination - pos);
+    // The corners the crowd found for this frame's steering (up to DT_CROWDAGENT_MAX_CORNERS).
+    float total = 0;
+    Vec3 at = pos;
+    for (int i = 0; i < ag->ncorners; ++i) {
+        const Vec3 c = Vf(ag->cornerVerts + 3 * i);
+        total += glm::length(c - at);
+        at = c;
+    }
+    // Past the known corners (a long path) or past a partial path's end: the straight rest.
+    total += glm::length(a.destination - at);
+    return total;
+}
+
+void NavMesh::Impl::UpdateObstacle(ObstacleSlot& o) {
+    NavMeshObstacle& ob = *o.obstacle;
+    bool wanted = crowd != nullptr;
+    if (wanted)
+        for (const auto& c : o.object->components())
+            if (c->IsLive() && dynamic_cast<const NavMeshAgent*>(c.get())) wanted = false;
+    const Vec3 p = o.object->TransformPoint(ob.center);
+    const float r = ob.avoidanceRadius();
+    if (!wanted || (o.crowdIndex >= 0 && r != o.appliedRadius)) {
+        if (o.crowdIndex >= 0) crowd->removeAgent(o.crowdIndex);
+        o.crowdIndex = -1;
+    }
+    if (!wanted) return;
+    if (o.crowdIndex < 0) {
+        dtCrowdAgentParams prm{};
+        prm.radius = std::max(r, 0.01f);
+        prm.height = std::max(ob.shape == NavMeshObstacle::Shape::Box ? ob.size.y * std::abs(o.object->lossyScale().y) : ob.height, 0.01f);
+        prm.collisionQueryRange = prm.radius;
+        prm.pathOptimizationRange = 0;
+        prm.updateFlags = 0;
+        prm.userData = nullptr;
+        o.crowdIndex = crowd->addAgent(Fv(p), &prm);
+        o.appliedRadius = r;
+        if (o.crowdIndex < 0) return;
+    }
+    // Stands where its object is, whatever the crowd's collision pass did to it.
+    dtCrowdAgent* ag = crowd->getEditableAgent(o.crowdIndex);
+    float nearest[3];
+    dtPolyRef ref = 0;
+    const float ext[3] = {r + 1, 2, r + 1};
+    if (dtStatusSucceed(query->findNearestPoly(Fv(p), ext, &filter, &ref, nearest)) && ref) {
+        ag->corridor.reset(ref, nearest);
+        dtVcopy(ag->npos, nearest);
+        ag->state = DT_CROWDAGENT_STATE_WALKING;
+    } else {
+        dtVcopy(ag->npos, Fv(p));
+        ag->state = DT_CROWDAGENT_STATE_INVALID;  // no mesh under it: nothing to avoid
+    }
+    dtVset(ag->vel, 0, 0, 0);
+    dtVset(ag->dvel, 0, 0, 0);
+    dtVset(ag->nvel, 0, 0, 0);
+}
+
+// --- NavMesh -------------------------------------------------------------------------------------
+
+NavMesh::NavMesh(Scene& scene) : SceneSystem(scene), impl_(std::make_unique<Impl>(*this, scene)) {}
+
+NavMesh::~NavMesh() = default;
+
+NavMesh* NavMesh::Of(const Scene& scene) {
+    for (const auto& s : scene.systems())
+        if (typeid(*s) == typeid(NavMesh)) return static_cast<NavMesh*>(s.get());
+    return nullptr;
+}
+
+const NavMeshSettings& NavMesh::settings() const { return impl_->settings; }
+
+NavMeshSettings NavMesh::ReadSettings(const Scene& scene) {
+    NavMeshSettings s;
+    if (!scene.settings.is_object()) return s;
+    auto it = scene.settings.find("navigation");
+    if (it == scene.settings.end()) return s;
+    Log& log = scene.engine().log;
+    if (!it->is_object()) {
+        log.Write("Scene '" + scene.name() + "': settings/navigation must be an object; the defaults are used");
+        return s;
+    }
+    const Json& j = *it;
+    auto number = [&](const char* key, float& out, float min, float max) {
+        auto k = j.find(key);
+        if (k == j.end()) return;
+        if (!k->is_number() || k->get<double>() < min || k->get<double>() > max) {
+            log.Write(fmt::format("Scene '{}': settings/navigation/{} must be a number from {} to {}, got {}; {} is used",
+                                  scene.name(), key, min, max, k->dump(), out));
+            return;
+        }
+        out = k->get<float>();
+    };
+    number("agentRadius", s.agentRadius, 0.01f, 50);
+    number("agentHeight", s.agentHeight, 0.01f, 100);
+    number("agentMaxClimb", s.agentMaxClimb, 0, 50);
+    number("agentMaxSlope", s.agentMaxSlope, 0, 90);
+    number("cellSize", s.cellSize, 0.01f, 10);
+    number("cellHeight", s.cellHeight, 0.01f, 10);
+    float maxAgents = static_cast<float>(s.maxAgents);
+    number("maxAgents", maxAgents, 1, 65535);
+    s.maxAgents = static_cast<int>(maxAgents);
+    if (auto k = j.find("walkableLayers"); k != j.end()) {
+        if (k->is_number_integer() && k->get<int64_t>() >= 0 && k->get<int64_t>() <= 0xffffffffll)
+            s.walkableLayers = static_cast<uint32_t>(k->get<int64_t>());
+        else
+            log.Write("Scene '" + scene.name() + "': settings/navigation/walkableLayers must be a layer mask (0 to 4294967295), got " + k->dump());
+    }
+    if (auto k = j.find("build"); k != j.end()) {
+        if (k->is_boolean()) s.build = k->get<bool>();
+        else log.Write("Scene '" + scene.name() + "': settings/navigation/build must be true or false, got " + k->dump());
+    }
+    if (auto k = j.find("baked"); k != j.end()) {
+        if (k->is_string()) s.baked = k->get<std::string>();
+        else log.Write("Scene '" + scene.name() + "': settings/navigation/baked must be an asset path, got " + k->dump());
+    }
+    return s;
+}
+
+void NavMesh::OnSceneReady() {
+    Impl& m = *impl_;
+    m.settings = ReadSettings(scene());
+    if (!m.settings.baked.empty()) {
+        std::string why;
+        if (auto file = scene().engine().assets().Resolve(m.settings.baked, &why)) {
+            if (LoadBaked(*file)) return;
+        } else {
+            scene().engine().log.Write("Navigation: the baked mesh '" + m.settings.baked + "' cannot be read: " + why);
+        }
+    }
+    if (!m.settings.build) return;
+    // A scene without walkable geometry (a menu) simply has no mesh.
+    bool any = false;
+    for (const auto& o : scene().objects())
+        for (const Collider* c : o->GetComponents<Collider>())
+            if (IsWalkableGeometry(*c, m.settings.walkableLayers)) any = true;
+    if (any) Build();
+}
+
+bool NavMesh::Build() {
+    Soup soup;
+    const uint32_t layers = impl_->settings.walkableLayers;
+    for (const auto& o : scene().objects())
+        for (const Collider* c : o->GetComponents<Collider>()) {
+            if (!IsWalkableGeometry(*c, layers)) continue;
+            switch (c->shape()) {
+                case Collider::Shape::Box: AddBox(soup, static_cast<const BoxCollider&>(*c)); break;
+                case Collider::Shape::Sphere: {
+                    const auto& s = static_cast<const SphereCollider&>(*c);
+                    const Vec3 p = s.gameObject().TransformPoint(s.center);
+                    AddRound(soup, p, p, s.worldRadius(), s.gameObject().rotation());
+                    break;
+                }
+                case Collider::Shape::Capsule: {
+                    const auto& cap = static_cast<const CapsuleCollider&>(*c);
+                    Vec3 a, b;
+                    cap.WorldSegment(a, b);
+                    AddRound(soup, a, b, cap.worldRadius(), cap.gameObject().rotation());
+                    break;
+                }
+                case Collider::Shape::Mesh: AddMesh(soup, static_cast<const MeshCollider&>(*c)); break;
+            }
+        }
+    std::vector<Vec3> verts(soup.verts.size() / 3);
+    std::memcpy(verts.data(), soup.verts.data(), soup.verts.size() * sizeof(float));
+    return BuildFromTriangles(verts, soup.tris);
+}
+
+bool NavMesh::BuildFromTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& triangles) {
+    Impl& m = *impl_;
+    Log& log = scene().engine().log;
+    const auto start = std::chrono::steady_clock::now();
+    const int nv = static_cast<int>(vertices.size());
+    const int nt = static_cast<int>(triangles.size() / 3);
+    if (nt == 0 || triangles.size() % 3 != 0) {
+        log.Write("Navigation: no walkable geometry in scene '" + scene().name() + "'; no mesh is built");
+        return false;
+    }
+    for (int i : triangles)
+        if (i < 0 || i >= nv) {
+            log.Write("Navigation: a triangle names vertex " + std::to_string(i) + " of " + std::to_string(nv) + "; no mesh is built");
+            return false;
+        }
+    const NavMeshSettings& s = m.settings;
+    const float* verts = &vertices[0].x;
+    const int* tris = triangles.data();
+
+    rcConfig cfg{};
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    cfg.walkableSlopeAngle = s.agentMaxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12 / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = 6 * cfg.cs;
+    cfg.detailSampleMaxError = 1 * cfg.ch;
+    rcCalcBounds(verts, nv, cfg.bmin, cfg.bmax);
+    cfg.bmin[1] -= 1;
+    cfg.bmax[1] += s.agentHeight + 1;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    if (cfg.width <= 0 || cfg.height <= 0 || static_cast<int64_t>(cfg.width) * cfg.height > 16000ll * 16000ll) {
+        log.Write(fmt::format("Navigation: a {} x {} cell grid is out of reach; no mesh is built", cfg.width, cfg.height));
+        return false;
+    }
+
+    rcContext ctx(false);
+    RecastPtr<rcHeightfield> hf{rcAllocHeightfield(), rcFreeHeightField};
+    RecastPtr<rcCompactHeightfield> chf{rcAllocCompactHeightfield(), rcFreeCompactHeightfield};
+    RecastPtr<rcContourSet> cset{rcAllocContourSet(), rcFreeContourSet};
+    RecastPtr<rcPolyMesh> pmesh{rcAllocPolyMesh(), rcFreePolyMesh};
+    RecastPtr<rcPolyMeshDetail> dmesh{rcAllocPolyMeshDetail(), rcFreePolyMeshDetail};
+    auto fail = [&](const char* stage) {
+        log.Write(std::string("Navigation: Recast failed at ") + stage + " for scene '" + scene().name() + "'; the mesh is unchanged");
+        return false;
+    };
+    if (!hf.p || !rcCreateHeightfield(&ctx, *hf.p, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return fail("the heightfield");
+    std::vector<unsigned char> areas(nt, 0);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nv, tris, nt, areas.data());
+    if (!rcRasterizeTriangles(&ctx, verts, nv, tris, areas.data(), nt, *hf.p, cfg.walkableClimb))
+        return fail("rasterizing");
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf.p);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf.p);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf.p);
+    if (!chf.p || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf.p, *chf.p))
+        return fail("the compact heightfield");
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf.p)) return fail("eroding");
+    if (!rcBuildDistanceField(&ctx, *chf.p)) return fail("the distance field");
+    if (!rcBuildRegions(&ctx, *chf.p, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("the regions");
+    if (!cset.p || !rcBuildContours(&ctx, *chf.p, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset.p))
+        return fail("the contours");
+    if (!pmesh.p || !rcBuildPolyMesh(&ctx, *cset.p, cfg.maxVertsPerPoly, *pmesh.p)) return fail("the polygons");
+    if (!dmesh.p || !rcBuildPolyMeshDetail(&ctx, *pmesh.p, *chf.p, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh.p))
+        return fail("the detail mesh");
+    if (pmesh.p->npolys == 0) {
+        log.Write("Navigation: scene '" + scene().name() + "' has no walkable surface; the mesh is unchanged");
+        return false;
+    }
+    if (pmesh.p->nverts >= 0xffff) return fail("the vertex count (over 65535)");
+    for (int i = 0; i < pmesh.p->npolys; ++i)
+        pmesh.p->flags[i] = pmesh.p->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+
+    dtNavMeshCreateParams p{};
+    p.verts = pmesh.p->verts;
+    p.vertCount = pmesh.p->nverts;
+    p.polys = pmesh.p->polys;
+    p.polyAreas = pmesh.p->areas;
+    p.polyFlags = pmesh.p->flags;
+    p.polyCount = pmesh.p->npolys;
+    p.nvp = pmesh.p->nvp;
+    p.detailMeshes = dmesh.p->meshes;
+    p.detailVerts = dmesh.p->verts;
+    p.detailVertsCount = dmesh.p->nverts;
+    p.detailTris = dmesh.p->tris;
+    p.detailTriCount = dmesh.p->ntris;
+    p.walkableHeight = s.agentHeight;
+    p.walkableRadius = s.agentRadius;
+    p.walkableClimb = s.agentMaxClimb;
+    rcVcopy(p.bmin, pmesh.p->bmin);
+    rcVcopy(p.bmax, pmesh.p->bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&p, &data, &size)) return fail("the Detour data");
+    if (!m.InstallTile(data, size)) return fail("installing the tile");
+    m.buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return true;
+}
+
+namespace {
+constexpr uint32_t kBakedMagic = 0x4d4e5256;  // "VRNM"
+constexpr uint32_t kBakedVersion = 1;
+}  // namespace
+
+bool NavMesh::SaveBaked(const std::filesystem::path& file) const {
+    Impl& m = *impl_;
+    Log& log = scene().engine().log;
+    const dtMeshTile* tile = m.mesh && m.tile ? m.mesh->getTileByRef(m.tile) : nullptr;
+    if (!tile || !tile->data) {
+        log.Write("Navigation: there is no mesh to save to " + file.string());
+        return false;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    const uint32_t header[3] = {kBakedMagic, kBakedVersion, static_cast<uint32_t>(tile->dataSize)};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out.write(reinterpret_cast<const char*>(tile->data), tile->dataSize);
+    if (!out) {
+        log.Write("Navigation: the mesh could not be written to " + file.string());
+        return false;
+    }
+    return true;
+}
+
+bool NavMesh::LoadBaked(const std::filesystem::path& file) {
+    Log& log = scene().engine().log;
+    std::ifstream in(file, std::ios::binary);
+    uint32_t header[3] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (!in || header[0] != kBakedMagic || header[1] != kBakedVersion || header[2] < sizeof(dtMeshHeader) ||
+        header[2] > (1u << 30)) {
+        log.Write("Navigation: " + file.string() + " is not a baked navigation mesh of this game");
+        return false;
+    }
+    unsigned char* data = static_cast<unsigned char*>(dtAlloc(header[2], DT_ALLOC_PERM));
+    in.read(reinterpret_cast<char*>(data), header[2]);
+    const auto* mh = reinterpret_cast<const dtMeshHeader*>(data);
+    if (!in || mh->magic != DT_NAVMESH_MAGIC || mh->version != DT_NAVMESH_VERSION) {
+        dtFree(data);
+        log.Write("Navigation: " + file.string() + " is cut short or made by another Detour version");
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!impl_->InstallTile(data, static_cast<int>(header[2]))) {
+        log.Write("Navigation: the baked mesh " + file.string() + " could not be installed");
+        return false;
+    }
+    impl_->buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return true;
+}
+
+bool NavMesh::hasMesh() const { return impl_->tile != 0; }
+int NavMesh::polygonCount() const { return impl_->tile ? impl_->polygons : 0; }
+double NavMesh::lastBuildMilliseconds() const { return impl_->buildMs; }
+size_t NavMesh::agentCount() const { return impl_->agents.size(); }
+size_t NavMesh::obstacleCount() const { return impl_->obstacles.size(); }
+
+bool NavMesh::SamplePosition(const Vec3& position, float maxDistance, Vec3& onMesh) const {
+    if (!(maxDistance > 0)) return false;
+    dtPolyRef ref;
+    Vec3 nearest;
+    if (!impl_->FindNearest(position, Vec3(maxDistance), ref, nearest)) return false;
+    if (glm::length(nearest - position) > maxDistance) return false;
+    onMesh = nearest;
+    return true;
+}
+
+bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const {
+    corners.clear();
+    Impl& m = *impl_;
+    dtPolyRef a, b;
+    Vec3 pa, pb;
+    const Vec3 ext(2, 4, 2);
+    if (!m.FindNearest(from, ext, a, pa) || !m.FindNearest(to, ext, b, pb)) return false;
+    dtPolyRef path[512];
+    int n = 0;
+    if (dtStatusFailed(m.query->findPath(a, b, Fv(pa), Fv(pb), &m.filter, path, &n, 512)) || n == 0) return false;
+    Vec3 end = pb;
+    if (path[n - 1] != b) m.query->closestPointOnPoly(path[n - 1], Fv(pb), &end.x, nullptr);
+    float straight[512 * 3];
+    int ns = 0;
+    if (dtStatusFailed(m.query->findStraightPath(Fv(pa), Fv(end), path, n, straight, nullptr, nullptr, &ns, 512))) return false;
+    for (int i = 0; i < ns; ++i) corners.push_back(Vf(straight + 3 * i));
+    return true;
+}
+
+void NavMesh::AddAgent(NavMeshAgent& agent) {
+    Impl& m = *impl_;
+    auto slot = std::make_unique<AgentSlot>();
+    slot->agent = &agent;
+    slot->object = &agent.gameObject();
+    agent.slot_ = slot.get();
+    agent.mesh_ = this;
+    AgentSlot& a = *slot;
+    m.agents.push_back(std::move(slot));
+    if (m.crowd) m.Place(a, a.object->position());
+}
+
+void NavMesh::RemoveAgent(NavMeshAgent& agent) {
+    Impl& m = *impl_;
+    AgentSlot* a = agent.slot_;
+    if (!a) return;
+    m.Unplace(*a);
+    agent.slot_ = nullptr;
+    agent.mesh_ = nullptr;
+    auto it = std::find_if(m.agents.begin(), m.agents.end(), [&](auto& p) { return p.get() == a; });
+    if (it != m.agents.end()) {
+        std::swap(*it, m.agents.back());
+        m.agents.pop_back();
+    }
+}
+
+void NavMesh::AddObstacle(NavMeshObstacle& obstacle) {
+    auto slot = std::make_unique<ObstacleSlot>();
+    slot->obstacle = &obstacle;
+    slot->object = &obstacle.gameObject();
+    obstacle.slot_ = slot.get();
+    obstacle.mesh_ = this;
+    ObstacleSlot& o = *slot;
+    impl_->obstacles.push_back(std::move(slot));
+    if (impl_->crowd) impl_->UpdateObstacle(o);
+}
+
+void NavMesh::RemoveObstacle(NavMeshObstacle& obstacle) {
+    Impl& m = *impl_;
+    ObstacleSlot* o = obstacle.slot_;
+    if (!o) return;
+    if (m.crowd && o->crowdIndex >= 0) m.crowd->removeAgent(o->crowdIndex);
+    obstacle.slot_ = nullptr;
+    obstacle.mesh_ = nullptr;
+    auto it = std::find_if(m.obstacles.begin(), m.obstacles.end(), [&](auto& p) { return p.get() == o; });
+    if (it != m.obstacles.end()) {
+        std::swap(*it, m.obstacles.back());
+        m.obstacles.pop_back();
+    }
+}
+
+void NavMesh::OnSceneEnd() {}
+
+// After the frame's Update hooks: agents take their settings, the crowd moves, objects follow.
+void NavMesh::AfterUpdate(float dt) {
+    Impl& m = *impl_;
+    if (!m.crowd || dt <= 0) return;
+    for (auto& op : m.obstacles) m.UpdateObstacle(*op);
+    for (auto& ap : m.agents) {
+        AgentSlot& a = *ap;
+        NavMeshAgent& g = *a.agent;
+        // Moved by code since the agent last placed it: the agent goes where the object is.
+        const Vec3 at = a.object->position();
+        if (a.crowdIndex >= 0 && glm::length(at - a.lastWritten) > 1e-3f) m.Place(a, at);
+        dtCrowdAgent* ag = a.crowdIndex >= 0 ? m.crowd->getEditableAgent(a.crowdIndex) : nullptr;
+        if (!ag || !ag->active) continue;
+        float maxSpeed = g.isStopped ? 0.0f : std::max(g.speed, 0.0f);
+        if (a.hasDestination && !a.arrived && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+            const float left = m.Remaining(a);
+            const float moving = glm::length(Vf(ag->vel));
+            // Arrival: within the stopping distance (or this frame's stride) the target is dropped.
+            if (left <= std::max({g.stoppingDistance, kArriveDistance, g.autoBraking ? 0.0f : moving * dt})) {
+                a.arrived = true;
+                m.crowd->resetMoveTarget(a.crowdIndex);
+            } else {
+                // Auto-braking: no faster than lets it stop at the stopping distance.
+                if (g.autoBraking) {
+                    const float room = std::max(left - g.stoppingDistance, 0.0f);
+                    maxSpeed = std::min(maxSpeed, std::sqrt(2 * std::max(g.acceleration, 0.1f) * room) + 0.05f);
+                }
+                // Detour itself slows an agent within two radii of its path's end; undo that, so
+                // the braking above (or none) decides.
+                if (ag->ncorners > 0 && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
+                    const float slowDown = 2 * ag->params.radius;
+                    const float* end = &ag->cornerVerts[(ag->ncorners - 1) * 3];
+                    const float toEnd = std::sqrt(dtVdist2DSqr(ag->npos, end));
+                    if (toEnd < slowDown) maxSpeed *= slowDown / std::max(toEnd, slowDown / 50);
+                }
+            }
+        }
+        if (g.isStopped && !a.stoppedApplied) {
+            dtVset(ag->vel, 0, 0, 0);
+            dtVset(ag->dvel, 0, 0, 0);
+            dtVset(ag->nvel, 0, 0, 0);
+        }
+        a.stoppedApplied = g.isStopped;
+        if (ag->params.maxSpeed != maxSpeed || g.acceleration != a.appliedAcceleration || g.radius != a.appliedRadius ||
+            g.height != a.appliedHeight) {
+            dtCrowdAgentParams p = m.AgentParams(a);
+            p.maxSpeed = maxSpeed;
+            m.crowd->updateAgentParameters(a.crowdIndex, &p);
+            a.appliedAcceleration = g.acceleration;
+            a.appliedRadius = g.radius;
+            a.appliedHeight = g.height;
+        }
+    }
+    // A horde samples fewer velocities in its avoidance than Detour's default (5 directions x
+    // 2 rings, refined twice: 22 samples an agent against 75). Hundreds of zombies still part
+    // smoothly around each other; a few agents keep the finer steering past obstacles.
+    const bool horde = m.agents.size() >= kHordeAgents;
+    if (horde != m.hordeAvoidanceOn) {
+        dtObstacleAvoidanceParams p = m.fullAvoidance;
+        if (horde) {
+            p.adaptiveDivs = 5;
+            p.adaptiveRings = 2;
+            p.adaptiveDepth = 2;
+        }
+        m.crowd->setObstacleAvoidanceParams(0, &p);
+        m.hordeAvoidanceOn = horde;
+    }
+    m.crowd->update(dt, nullptr);
+    for (auto& ap : m.agents) {
+        AgentSlot& a = *ap;
+        const dtCrowdAgent* ag = m.CrowdAgent(a);
+        if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+        NavMeshAgent& g = *a.agent;
+        const Vec3 p = Vf(ag->npos);
+        if (g.isStopped) {
+            // Held in place: the crowd's push-apart pass does not move a stopped agent.
+            m.crowd->getEditableAgent(a.crowdIndex)->corridor.movePosition(Fv(a.lastWritten), m.query, &m.filter);
+            dtVcopy(m.crowd->getEditableAgent(a.crowdIndex)->npos, Fv(a.lastWritten));
+            continue;
+        }
+        if (p != a.lastWritten) a.object->SetPosition(p);
+        a.lastWritten = p;
+        // Turn toward the way it walks, at most angularSpeed degrees this frame.
+        const Vec3 v = Vf(ag->vel);
+        if (v.x * v.x + v.z * v.z > 1e-4f && g.angularSpeed > 0) {
+            const float want = glm::degrees(std::atan2(v.x, v.z));
+            const Vec3 f = a.object->forward();
+            const float have = glm::degrees(std::atan2(f.x, f.z));
+            float delta = std::fmod(want - have + 540.0f, 360.0f) - 180.0f;
+            const float step = g.angularSpeed * dt;
+            delta = std::clamp(delta, -step, step);
+            a.object->SetRotation(EulerDegrees(0, have + delta, 0));
+        }
+    }
+}
+
+// --- Debug drawing ---------------------------------------------------------------------------------
+
+void NavMesh::DebugDrawMesh(DebugDraw& d) const {
+    const Impl& m = *impl_;
+    const dtMeshTile* tile = m.mesh && m.tile ? m.mesh->getTileByRef(m.tile) : nullptr;
+    if (!tile || !tile->header) return;
+    const Color edge{0, 0.6f, 1, 1};
+    d.Begin(DebugPrimitive::Lines);
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+        const dtPoly& poly = tile->polys[i];
+        if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+        for (int k = 0; k < poly.vertCount; ++k) {
+            d.Vertex(Vf(&tile->verts[poly.verts[k] * 3]), edge);
+            d.Vertex(Vf(&tile->verts[poly.verts[(k + 1) % poly.vertCount] * 3]), edge);
+        }
+    }
+    const Color path{1, 1, 0, 1};
+    for (const auto& a : m.agents) {
+        const dtCrowdAgent* ag = m.CrowdAgent(*a);
+        if (!ag) continue;
+        Vec3 at = Vf(ag->npos);
+        for (int i = 0; i < ag->ncorners; ++i) {
+            const Vec3 c = Vf(&ag->cornerVerts[3 * i]);
+            d.Vertex(at, path);
+            d.Vertex(c, path);
+            at = c;
+        }
+    }
+    d.End();
+}
+
+}  // namespace vr

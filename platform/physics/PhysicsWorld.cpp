@@ -1,0 +1,1179 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+#include <unordered_map>
+
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Scene.h"
+#include "platform/physics/SphereCollider.h"
+
+namespace vr {
+
+namespace {
+
+btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// A fingerprint of an object's transform chain: it changes whenever the object or one of its
+// ancestors moves, turns, is rescaled or reparented.
+uint32_t ChainVersion(const GameObject& object) {
+    uint32_t v = 2166136261u;
+    for (const GameObject* p = &object; p; p = p->parent()) {
+        v = (v ^ p->transformVersion()) * 16777619u;
+        v = (v ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 4)) * 16777619u;
+    }
+    return v;
+}
+
+// Overlap in the trigger tests: touching within a millimetre counts.
+constexpr float kTouchDistance = 1e-3f;
+constexpr float kMaxRayLength = 1e5f;
+
+}  // namespace
+
+// What the world keeps for one collider while it is in the world.
+struct ColliderSlot {
+    Collider* collider = nullptr;
+    GameObject* object = nullptr;
+    uint64_t serial = 0;  // order of entry into the world
+    size_t index = 0;     // in Impl::colliders
+    Collider::Shape kind = Collider::Shape::Box;
+    bool dead = false;    // removed while reports were being delivered; freed after them
+
+    btCollisionObject query;                    // in the query world: rays, overlaps, triggers
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> solid;   // the static copy rigid bodies collide with
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    std::vector<btScalar> meshVertices;
+    std::vector<int> meshIndices;
+    BodySlot* body = nullptr;                   // the rigid body this collider is part of
+    ColliderSlot* nextOnObject = nullptr;       // the next collider of the same object
+    btTransform inBody = btTransform::getIdentity();  // its pose in that body's frame
+
+    // What the shape and pose were built from, to see what changed.
+    uint32_t chain = 0;
+    bool synced = false;
+    Vec3 scale{0};
+    Vec3 center{0};
+    Vec4 params{0};
+    unsigned meshRevision = 0;
+    bool isTrigger = false;
+    btTransform xform = btTransform::getIdentity();
+};
+
+struct BodySlot {
+    Rigidbody* rigidbody = nullptr;
+    GameObject* object = nullptr;
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btTypedConstraint> joint;
+    std::vector<ColliderSlot*> colliders;
+    bool inWorld = false;
+    bool applied = false;
+    float mass = 0, drag = -1, angularDrag = -1;
+    bool kinematic = false, gravity = false;
+    uint32_t chain = 0;
+    Vec3 lastPosition{0};
+    Quat lastRotation{1, 0, 0, 0};
+    int depth = 0;
+};
+
+namespace {
+
+ColliderSlot* SlotOf(const btCollisionObject* o) { return o ? static_cast<ColliderSlot*>(o->getUserPointer()) : nullptr; }
+ColliderSlot* SlotOf(const btBroadphaseProxy* p) { return SlotOf(static_cast<const btCollisionObject*>(p->m_clientObject)); }
+
+// Only pairs that can give trigger reports become pairs in the query world.
+struct TriggerPairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const ColliderSlot* a = SlotOf(p0);
+        const ColliderSlot* b = SlotOf(p1);
+        if (!a || !b || a->dead || b->dead) return false;
+        if (!a->isTrigger && !b->isTrigger) return false;
+        if (a->object == b->object) return false;
+        if (a->body && a->body == b->body) return false;
+        return !(a->kind == Collider::Shape::Mesh && b->kind == Collider::Shape::Mesh);
+    }
+};
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    uint32_t mask;
+    RayCallback(const btVector3& from, const btVector3& to, uint32_t m) : ClosestRayResultCallback(from, to), mask(m) {
+        m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderSlot* s = SlotOf(proxy);
+        return s && !s->dead && (LayerBit(s->object->layer) & mask) != 0;
+    }
+};
+
+struct AabbCollector : btBroadphaseAabbCallback {
+    std::vector<ColliderSlot*>* out;
+    uint32_t mask;
+    bool process(const btBroadphaseProxy* proxy) override {
+        ColliderSlot* s = SlotOf(proxy);
+        if (s && !s->dead && (LayerBit(s->object->layer) & mask)) out->push_back(s);
+        return true;
+    }
+};
+
+// Stops at the first triangle that comes within the radius.
+struct SphereTriangleTest : btTriangleCallback {
+    btVector3 center;
+    btScalar radius2;
+    bool hit = false;
+    void processTriangle(btVector3* t, int, int) override {
+        if (hit) return;
+        // Reuse the collider's exact triangle test through glm.
+        const Vec3 p = FromBt(center), a = FromBt(t[0]), b = FromBt(t[1]), c = FromBt(t[2]);
+        const Vec3 ab = b - a, ac = c - a, ap = p - a;
+        Vec3 q;
+        const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+        const Vec3 bp = p - b;
+        const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+        const Vec3 cp = p - c;
+        const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+        const float vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
+        if (d1 <= 0 && d2 <= 0) q = a;
+        else if (d3 >= 0 && d4 <= d3) q = b;
+        else if (vc <= 0 && d1 >= 0 && d3 <= 0) q = a + ab * (d1 / (d1 - d3));
+        else if (d6 >= 0 && d5 <= d6) q = c;
+        else if (vb <= 0 && d2 >= 0 && d6 <= 0) q = a + ac * (d2 / (d2 - d6));
+        else if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) q = b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+        else {
+            const float denom = 1.0f / (va + vb + vc);
+            q = a + ab * (vb * denom) + ac * (vc * denom);
+        }
+        if (glm::dot(q - p, q - p) <= radius2) hit = true;
+    }
+};
+
+}  // namespace
+
+// --- The world ----------------------------------------------------------------------------------
+
+struct PhysicsWorld::Impl {
+    PhysicsWorld& self;
+    Scene& scene;
+
+    // Queries and triggers: one collision object per collider.
+    btDefaultCollisionConfiguration queryConfig;
+    btCollisionDispatcher queryDispatcher{&queryConfig};
+    btDbvtBroadphase queryBroadphase;
+    TriggerPairFilter pairFilter;
+    btCollisionWorld queryWorld{&queryDispatcher, &queryBroadphase, &queryConfig};
+    // The query world's pairs: each trigger looks for what its box meets (see DetectTriggers);
+    // the broadphase itself searches none, so moving hundreds of plain colliders costs only
+    // their tree updates.
+    btHashedOverlappingPairCache triggerPairs;
+    bool queryChanged = true;  // a box in the query world moved or came since the last search
+
+    // Rigid-body simulation: bodies and static copies of the solid colliders without a body.
+    btDefaultCollisionConfiguration dynConfig;
+    btCollisionDispatcher dynDispatcher{&dynConfig};
+    btDbvtBroadphase dynBroadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dynWorld{&dynDispatcher, &dynBroadphase, &solver, &dynConfig};
+    Vec3 gravity{0, -9.81f, 0};
+
+    std::vector<std::unique_ptr<ColliderSlot>> colliders;
+    std::vector<std::unique_ptr<BodySlot>> bodies;
+    std::unordered_map<const GameObject*, BodySlot*> bodyByObject;
+    std::vector<BodySlot*> bodiesByDepth;
+    bool bodyOrderDirty = false;
+    bool jointsDirty = false;
+    uint64_t nextSerial = 1;
+    std::unordered_map<const GameObject*, ColliderSlot*> collidersByObject;
+    std::vector<Handle> moved;
+    bool endingScene = false;
+
+    // Trigger pairs: the ones overlapping after the last step, sorted by serials.
+    struct Pair {
+        uint64_t a, b;
+        ColliderSlot* sa;
+        ColliderSlot* sb;
+        bool operator<(const Pair& o) const { return a != o.a ? a < o.a : b < o.b; }
+        bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
+    };
+    enum class Report { Enter, Stay, Exit };
+    struct Event {
+        Report kind;
+        Pair pair;
+    };
+    struct PendingExit {
+        Ref<Collider> a, b;
+    };
+    std::vector<Pair> previous, current;
+    std::vector<Event> events;
+    std::vector<PendingExit> pendingExits;
+    std::vector<std::unique_ptr<ColliderSlot>> deadSlots;
+    bool delivering = false;
+    size_t reportsLastStep = 0;
+
+    std::vector<ColliderSlot*> candidates;
+    std::vector<std::pair<uint64_t, Collider*>> found;
+
+    struct DebugLine {
+        Vec3 a, b;
+        Color color;
+    };
+    std::vector<DebugLine> rayLines;
+
+    Impl(PhysicsWorld& s, Scene& sc) : self(s), scene(sc) {
+        queryBroadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
+        triggerPairs.setOverlapFilterCallback(&pairFilter);
+        queryBroadphase.m_deferedcollide = true;
+        // Pairs are only read after the broadphase's own pass of the step: a moved box waits
+        // for that pass instead of testing itself against both trees at once.
+        dynBroadphase.m_deferedcollide = true;
+        queryWorld.setForceUpdateAllAabbs(false);
+        dynWorld.setForceUpdateAllAabbs(false);
+        dynWorld.setGravity(ToBt(gravity));
+    }
+
+    ~Impl() {
+        for (auto& b : bodies) DetachBody(*b);
+        for (auto& c : colliders) DetachCollider(*c);
+        for (auto& c : deadSlots) DetachCollider(*c);
+    }
+
+    // --- Collider shapes and poses --------------------------------------------------------
+
+    static Vec4 ShapeParams(const Collider& c) {
+        switch (c.shape()) {
+            case Collider::Shape::Box: {
+                const Vec3 s = static_cast<const BoxCollider&>(c).size;
+                return {s, 0};
+            }
+            case Collider::Shape::Sphere: return {static_cast<const SphereCollider&>(c).radius, 0, 0, 0};
+            case Collider::Shape::Capsule: {
+                const auto& cap = static_cast<const CapsuleCollider&>(c);
+                return {cap.radius, cap.height, static_cast<float>(cap.direction), 0};
+            }
+            case Collider::Shape::Mesh: return Vec4(0);
+        }
+        return Vec4(0);
+    }
+
+    void BuildShape(ColliderSlot& s) {
+        const Collider& c = *s.collider;
+        const Vec3 scale = glm::abs(s.object->lossyScale());
+        std::unique_ptr<btCollisionShape> shape;
+        switch (c.shape()) {
+            case Collider::Shape::Box: {
+                const Vec3 h = glm::max(glm::abs(static_cast<const BoxCollider&>(c).size * scale) * 0.5f, Vec3(1e-4f));
+                auto box = std::make_unique<btBoxShape>(ToBt(h));
+                box->setMargin(std::min(0.04f, 0.25f * std::min({h.x, h.y, h.z})));
+                shape = std::move(box);
+                break;
+            }
+            case Collider::Shape::Sphere:
+                shape = std::make_unique<btSphereShape>(std::max(static_cast<const SphereCollider&>(c).worldRadius(), 1e-4f));
+                break;
+            case Collider::Shape::Capsule: {
+                const auto& cap = static_cast<const CapsuleCollider&>(c);
+                const float r = std::max(cap.worldRadius(), 1e-4f);
+                const float h = 2 * cap.worldHalfSegment();
+                switch (cap.direction) {
+                    case CapsuleCollider::Direction::X: shape = std::make_unique<btCapsuleShapeX>(r, h); break;
+                    case CapsuleCollider::Direction::Z: shape = std::make_unique<btCapsuleShapeZ>(r, h); break;
+                    default: shape = std::make_unique<btCapsuleShape>(r, h); break;
+                }
+                break;
+            }
+            case Collider::Shape::Mesh: {
+                const auto& mesh = static_cast<const MeshCollider&>(c);
+                s.meshArray.reset();
+                s.meshVertices.clear();
+                s.meshIndices.clear();
+                if (mesh.Valid() && !mesh.triangles.empty()) {
+                    const Vec3 signedScale = s.object->lossyScale();
+                    for (const Vec3& v : mesh.vertices) {
+                        const Vec3 w = v * signedScale;
+                        s.meshVertices.insert(s.meshVertices.end(), {w.x, w.y, w.z});
+                    }
+                    s.meshIndices = mesh.triangles;
+                    s.meshArray = std::make_unique<btTriangleIndexVertexArray>(
+                        static_cast<int>(s.meshIndices.size() / 3), s.meshIndices.data(), 3 * sizeof(int),
+                        static_cast<int>(mesh.vertices.size()), s.meshVertices.data(), 3 * sizeof(btScalar));
+                    shape = std::make_unique<btBvhTriangleMeshShape>(s.meshArray.get(), true, true);
+                } else {
+                    shape = std::make_unique<btEmptyShape>();
+                }
+                s.meshRevision = mesh.revision();
+                break;
+            }
+        }
+        // Bullet wants an object out of its broadphase while its shape changes.
+        const bool inQuery = s.query.getBroadphaseHandle() != nullptr;
+        if (inQuery) RemoveQuery(s);
+        s.query.setCollisionShape(shape.get());
+        if (inQuery) {
+            queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+            queryChanged = true;
+        }
+        if (s.solid) {
+            dynWorld.removeCollisionObject(s.solid.get());
+            s.solid->setCollisionShape(shape.get());
+            dynWorld.addCollisionObject(s.solid.get(), btBroadphaseProxy::StaticFilter,
+                                        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        }
+        std::unique_ptr<btCollisionShape> old = std::move(s.shape);
+        s.shape = std::move(shape);
+        s.scale = scale;
+        s.params = ShapeParams(c);
+        if (s.body) RebuildBody(*s.body);  // before the old shape goes: the compound points at it
+    }
+
+    // Whether the collider should have a static copy in the simulation: only while the world has
+    // rigid bodies to meet it (a scene without bodies pays nothing for the simulation).
+    bool WantsSolid(const ColliderSlot& s) const { return !s.isTrigger && !s.body && !bodies.empty(); }
+
+    void UpdateSolidCopy(ColliderSlot& s) {
+        if (WantsSolid(s) && !s.solid) {
+            s.solid = std::make_unique<btCollisionObject>();
+            s.solid->setCollisionShape(s.shape.get());
+            s.solid->setWorldTransform(s.xform);
+            s.solid->setUserPointer(&s);
+            // Placed (with its box) by PlaceCollider when its object moves; asleep, the step's
+            // own pass over every active object's box leaves it alone.
+            s.solid->setActivationState(ISLAND_SLEEPING);
+            dynWorld.addCollisionObject(s.solid.get(), btBroadphaseProxy::StaticFilter,
+                                        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        } else if (!WantsSolid(s) && s.solid) {
+            dynWorld.removeCollisionObject(s.solid.get());
+            s.solid.reset();
+        }
+    }
+
+    // Takes a collider's query object out of the query world, with the trigger pairs it is in.
+    void RemoveQuery(ColliderSlot& s) {
+        if (btBroadphaseProxy* proxy = s.query.getBroadphaseHandle())
+            triggerPairs.removeOverlappingPairsContainingProxy(proxy, &queryDispatcher);
+        queryWorld.removeCollisionObject(&s.query);
+    }
+
+    // Re-adds the query object so that the pair filter sees a changed trigger flag or body.
+    void Repair(ColliderSlot& s) {
+        RemoveQuery(s);
+        queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        queryChanged = true;
+    }
+
+    void PlaceCollider(ColliderSlot& s) {
+        const GameObject& o = *s.object;
+        const Quat r = o.rotation();
+        const Vec3 origin = o.position() + r * (o.lossyScale() * s.collider->center);
+        s.xform = btTransform(ToBt(r), ToBt(origin));
+        s.query.setWorldTransform(s.xform);
+        if (s.query.getBroadphaseHandle()) {
+            queryWorld.updateSingleAabb(&s.query);
+            queryChanged = true;
+        }
+        if (s.solid) {
+            s.solid->setWorldTransform(s.xform);
+            dynWorld.updateSingleAabb(s.solid.get());
+        }
+        s.center = s.collider->center;
+    }
+
+    // Brings one collider up to date. `full` also looks at shape fields and the trigger flag
+    // (designers' fields change without telling anyone); the pose is only recomputed when the
+    // object's transform chain changed. `poseKnown`: the moved list has just placed every
+    // collider whose object moved, so the chain need not be walked to find out.
+    void SyncCollider(ColliderSlot& s, bool full, bool poseKnown = false) {
+        const Collider& c = *s.collider;
+        bool moved = !s.synced || (!poseKnown && ChainVersion(*s.object) != s.chain);
+        bool reshape = false;
+        if (full) {
+            if (c.isTrigger != s.isTrigger) {
+                s.isTrigger = c.isTrigger;
+                UpdateSolidCopy(s);
+                if (s.body) RebuildBody(*s.body);
+                Repair(s);
+            }
+            if (c.center != s.center) moved = true;
+            reshape = ShapeParams(c) != s.params ||
+                      (s.kind == Collider::Shape::Mesh && static_cast<const MeshCollider&>(c).revision() != s.meshRevision);
+        }
+        if (!moved && !reshape) return;
+        // A new scale needs a new shape too.
+        if (reshape || glm::abs(s.object->lossyScale()) != s.scale) BuildShape(s);
+        PlaceCollider(s);
+        s.chain = ChainVersion(*s.object);
+        s.synced = true;
+        // A part of a body that moved against the body (an animated limb, a new centre).
+        if (s.body && !SamePose(PoseInBody(s), s.inBody)) RebuildBody(*s.body);
+    }
+
+    btTransform PoseInBody(const ColliderSlot& s) const {
+        return ObjectPose(*s.body->object).inverse() * s.xform;
+    }
+
+    // Within 0.1 mm and about 0.16 degrees: float noise in poses composed far from the origin
+    // must not pass for a limb that moved (each rebuild removes and re-adds the body).
+    static bool SamePose(const btTransform& a, const btTransform& b) {
+        return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
+               std::abs(a.getRotation().dot(b.getRotation())) > 1 - 1e-6f;
+    }
+
+    // The body a collider on `object` belongs to: the one on the object itself, else the
+    // nearest ancestor's.
+    BodySlot* BodyFor(const GameObject* object) const {
+        if (bodyByObject.empty()) return nullptr;
+        for (const GameObject* p = object; p; p = p->parent())
+            if (auto it = bodyByObject.find(p); it != bodyByObject.end()) return it->second;
+        return nullptr;
+    }
+
+    // After a body came or went: every collider goes to the body it now belongs to.
+    void ReassignColliders() {
+        std::vector<BodySlot*> touched;
+        for (auto& cp : colliders) {
+            ColliderSlot& c = *cp;
+            BodySlot* now = BodyFor(c.object);
+            if (now == c.body) continue;
+            if (c.body) {
+                auto& list = c.body->colliders;
+                list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+                touched.push_back(c.body);
+            }
+            c.body = now;
+            if (now) {
+                now->colliders.push_back(&c);
+                touched.push_back(now);
+            }
+            UpdateSolidCopy(c);
+            Repair(c);
+        }
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        for (BodySlot* b : touched) RebuildBody(*b);
+    }
+
+    // The colliders on `object` and below it, after it moved.
+    void SyncTree(const GameObject& object) {
+        if (auto it = collidersByObject.find(&object); it != collidersByObject.end())
+            for (ColliderSlot* c = it->second; c; c = c->nextOnObject) SyncCollider(*c, false);
+        for (const GameObject* child : object.children()) SyncTree(*child);
+    }
+
+    // Poses of the colliders whose objects moved since the last look (the scene lists them).
+    void SyncMoved() {
+        if (!scene.TakeMovedObjects(moved)) {
+            for (auto& c : colliders) SyncCollider(*c, false);
+            return;
+        }
+        for (Handle h : moved)
+            if (auto* o = static_cast<GameObject*>(handles::Resolve(h)); o && &o->scene() == &scene) SyncTree(*o);
+    }
+
+    // A step looks at everything: poses of what moved, and every collider's fields (the poses
+    // are current after SyncMoved, so the pass over all colliders reads fields only).
+    void SyncColliders(bool full) {
+        SyncMoved();
+        if (full)
+            for (auto& c : colliders) SyncCollider(*c, true, true);
+    }
+
+    // Queries see objects where they are now.
+    void SyncForQuery() { SyncMoved(); }
+
+    void AddCollider(Collider& c) {
+        auto slot = std::make_unique<ColliderSlot>();
+        ColliderSlot& s = *slot;
+        s.collider = &c;
+        s.object = &c.gameObject();
+        s.serial = nextSerial++;
+        s.kind = c.shape();
+        s.isTrigger = c.isTrigger;
+        s.query.setUserPointer(&s);
+        s.query.setActivationState(DISABLE_DEACTIVATION);
+        s.index = colliders.size();
+        s.body = BodyFor(s.object);
+        BuildShape(s);
+        const uint32_t chain = ChainVersion(*s.object);
+        PlaceCollider(s);
+        s.chain = chain;
+        s.synced = true;
+        queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        queryChanged = true;
+        UpdateSolidCopy(s);
+        c.slot_ = &s;
+        c.world_ = &self;
+        ColliderSlot*& head = collidersByObject[s.object];
+        s.nextOnObject = head;
+        head = &s;
+        colliders.push_back(std::move(slot));
+        if (s.body) {
+            s.body->colliders.push_back(&s);
+            RebuildBody(*s.body);
+        }
+    }
+
+    void DetachCollider(ColliderSlot& s) {
+        if (s.query.getBroadphaseHandle()) RemoveQuery(s);
+        if (s.solid) {
+            dynWorld.removeCollisionObject(s.solid.get());
+            s.solid.reset();
+        }
+        if (s.collider && s.collider->slot_ == &s) {
+            s.collider->slot_ = nullptr;
+            s.collider->world_ = nullptr;
+        }
+    }
+
+    void RemoveCollider(Collider& c, bool reportExits) {
+        ColliderSlot* sp = c.slot_;
+        if (!sp) return;
+        ColliderSlot& s = *sp;
+        // Its contacts end now.
+        size_t kept = 0;
+        for (size_t i = 0; i < previous.size(); ++i) {
+            const Pair& p = previous[i];
+            if (p.sa == &s || p.sb == &s) {
+                if (!endingScene && reportExits)
+                    pendingExits.push_back({Ref<Collider>(p.sa->collider), Ref<Collider>(p.sb->collider)});
+            } else {
+                previous[kept++] = p;
+            }
+        }
+        previous.resize(kept);
+        DetachCollider(s);
+        s.dead = true;
+        if (auto it = collidersByObject.find(s.object); it != collidersByObject.end()) {
+            for (ColliderSlot** link = &it->second; *link; link = &(*link)->nextOnObject)
+                if (*link == &s) {
+                    *link = s.nextOnObject;
+                    break;
+                }
+            if (!it->second) collidersByObject.erase(it);
+        }
+        if (s.body) {
+            auto& list = s.body->colliders;
+            list.erase(std::remove(list.begin(), list.end(), &s), list.end());
+            RebuildBody(*s.body);
+            s.body = nullptr;
+        }
+        // Take the slot out of the list (swap with the last).
+        const size_t i = s.index;
+        std::unique_ptr<ColliderSlot> owned = std::move(colliders[i]);
+        if (i + 1 != colliders.size()) {
+            colliders[i] = std::move(colliders.back());
+            colliders[i]->index = i;
+        }
+        colliders.pop_back();
+        if (delivering) {
+            deadSlots.push_back(std::move(owned));  // events of this step may still name it
+        } else {
+            owned.reset();
+            DeliverPendingExits();
+        }
+    }
+
+    // --- Trigger reports -------------------------------------------------------------------
+
+    void Deliver(Report kind, Collider& on, Collider& other) {
+        GameObject& o = on.gameObject();
+        const char* hook = kind == Report::Enter ? "OnTriggerEnter" : kind == Report::Stay ? "OnTriggerStay" : "OnTriggerExit";
+        for (size_t i = 0; i < o.components().size(); ++i) {
+            Component& c = *o.components()[i];
+            if (!c.IsLive()) continue;
+            scene.Guard(c, hook, [&] {
+                switch (kind) {
+                    case Report::Enter: c.OnTriggerEnter(other); break;
+                    case Report::Stay: c.OnTriggerStay(other); break;
+                    case Report::Exit: c.OnTriggerExit(other); break;
+                }
+            });
+        }
+    }
+
+    void DeliverPair(Report kind, Collider& a, Collider& b) {
+        ++reportsLastStep;
+        Deliver(kind, a, b);
+        Deliver(kind, b, a);
+    }
+
+    void DeliverPendingExits() {
+        if (delivering) return;
+        delivering = true;
+        for (size_t i = 0; i < pendingExits.size(); ++i) {
+            Collider* a = pendingExits[i].a.TryGet();
+            Collider* b = pendingExits[i].b.TryGet();
+            if (a && b) DeliverPair(Report::Exit, *a, *b);
+        }
+        pendingExits.clear();
+        delivering = false;
+        deadSlots.clear();
+    }
+
+    // Brings the trigger pairs up to date: a pair for every trigger and collider whose broadphase
+    // boxes meet (and that the pair filter lets through), none for boxes that parted.
+    void FindTriggerPairs() {
+        // The broadphase's own pass, without its deferred pair search: it rebalances the trees.
+        queryBroadphase.m_deferedcollide = false;
+        queryWorld.computeOverlappingPairs();
+        queryBroadphase.m_deferedcollide = true;
+        // Pairs only come and go when a box moved or came.
+        if (!queryChanged) return;
+        queryChanged = false;
+
+        struct Meets : btBroadphaseAabbCallback {
+            btHashedOverlappingPairCache* pairs;
+            btBroadphaseProxy* trigger;
+            bool process(const btBroadphaseProxy* proxy) override {
+                if (proxy != trigger) pairs->addOverlappingPair(trigger, const_cast<btBroadphaseProxy*>(proxy));
+                return true;
+            }
+        } meets;
+        meets.pairs = &triggerPairs;
+        for (const auto& cp : colliders) {
+            ColliderSlot& c = *cp;
+            if (!c.isTrigger || c.dead || !c.query.getBroadphaseHandle()) continue;
+            auto* proxy = static_cast<btDbvtProxy*>(c.query.getBroadphaseHandle());
+            meets.trigger = proxy;
+            queryBroadphase.aabbTest(proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), meets);
+        }
+        struct Parted : btOverlapCallback {
+            bool processOverlap(btBroadphasePair& pair) override {
+                const auto* a = static_cast<const btDbvtProxy*>(pair.m_pProxy0);
+                const auto* b = static_cast<const btDbvtProxy*>(pair.m_pProxy1);
+                return !Intersect(a->leaf->volume, b->leaf->volume);
+            }
+        } parted;
+        triggerPairs.processAllOverlappingPairs(&parted, &queryDispatcher);
+    }
+
+    void DetectTriggers() {
+        FindTriggerPairs();
+        queryDispatcher.dispatchAllCollisionPairs(&triggerPairs, queryWorld.getDispatchInfo(), &queryDispatcher);
+        current.clear();
+        const int manifolds = queryDispatcher.getNumManifolds();
+        for (int m = 0; m < manifolds; ++m) {
+            const btPersistentManifold* manifold = queryDispatcher.getManifoldByIndexInternal(m);
+            bool touching = false;
+            for (int p = 0; p < manifold->getNumContacts() && !touching; ++p)
+                touching = manifold->getContactPoint(p).getDistance() <= kTouchDistance;
+            if (!touching) continue;
+            ColliderSlot* a = SlotOf(manifold->getBody0());
+            ColliderSlot* b = SlotOf(manifold->getBody1());
+            if (!a || !b || (!a->isTrigger && !b->isTrigger)) continue;
+            if (a->serial > b->serial) std::swap(a, b);
+            current.push_back({a->serial, b->serial, a, b});
+        }
+        std::sort(current.begin(), current.end());
+        current.erase(std::unique(current.begin(), current.end()), current.end());
+
+        // Merge with the last step's pairs: new ones enter, kept ones stay, gone ones leave.
+        events.clear();
+        size_t i = 0, j = 0;
+        while (i < previous.size() || j < current.size()) {
+            if (j == current.size() || (i < previous.size() && previous[i] < current[j])) {
+                events.push_back({Report::Exit, previous[i++]});
+            } else if (i == previous.size() || current[j] < previous[i]) {
+                events.push_back({Report::Enter, current[j++]});
+            } else {
+                events.push_back({Report::Stay, current[j]});
+                ++i;
+                ++j;
+            }
+        }
+        previous.swap(current);
+
+        delivering = true;
+        for (size_t e = 0; e < events.size(); ++e) {
+            const Event& ev = events[e];
+            // A hook may have taken one of the two out of the world: its leave went out then.
+            if (ev.pair.sa->dead || ev.pair.sb->dead) continue;
+            DeliverPair(ev.kind, *ev.pair.sa->collider, *ev.pair.sb->collider);
+            if (!pendingExits.empty()) {
+                for (size_t k = 0; k < pendingExits.size(); ++k) {
+                    Collider* a = pendingExits[k].a.TryGet();
+                    Collider* b = pendingExits[k].b.TryGet();
+                    if (a && b) DeliverPair(Report::Exit, *a, *b);
+                }
+                pendingExits.clear();
+            }
+        }
+        delivering = false;
+        deadSlots.clear();
+    }
+
+    // --- Bodies ----------------------------------------------------------------------------
+
+    btTransform ObjectPose(const GameObject& o) const { return btTransform(ToBt(o.rotation()), ToBt(o.position())); }
+
+    void RebuildBody(BodySlot& b) {
+        if (!b.body) return;
+        auto compound = std::make_unique<btCompoundShape>(false);
+        for (ColliderSlot* c : b.colliders) {
+            c->inBody = PoseInBody(*c);
+            if (c->isTrigger || c->kind == Collider::Shape::Mesh || !c->shape) continue;
+            compound->addChildShape(c->inBody, c->shape.get());
+        }
+        if (b.inWorld) dynWorld.removeRigidBody(b.body.get());
+        b.body->setCollisionShape(compound.get());
+        b.compound = std::move(compound);
+        b.applied = false;  // mass and inertia again for the new shape
+        ApplyBodyFields(b);
+        if (!b.inWorld) {
+            dynWorld.addRigidBody(b.body.get());
+            b.inWorld = true;
+        }
+    }
+
+    void ApplyBodyFields(BodySlot& b) {
+        Rigidbody& r = *b.rigidbody;
+        const float mass = std::max(r.mass, 0.001f);
+        const bool kinematic = r.isKinematic;
+        if (!b.applied || kinematic != b.kinematic || mass != b.mass) {
+            const bool wasIn = b.inWorld;
+            if (wasIn) dynWorld.removeRigidBody(b.body.get());
+            btRigidBody& body = *b.body;
+            if (kinematic) {
+                body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                body.setMassProps(0, btVector3(0, 0, 0));
+                body.setLinearVelocity(btVector3(0, 0, 0));
+                body.setAngularVelocity(btVector3(0, 0, 0));
+                body.forceActivationState(DISABLE_DEACTIVATION);
+                const btTransform pose = ObjectPose(*b.object);
+                body.setWorldTransform(pose);
+                body.setInterpolationWorldTransform(pose);
+                b.motion->setWorldTransform(pose);
+            } else {
+                body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+                btVector3 inertia(0, 0, 0);
+                if (b.compound && b.compound->getNumChildShapes() > 0)
+                    b.compound->calculateLocalInertia(mass, inertia);
+                else
+                    inertia = btVector3(1, 1, 1) * (0.1f * mass);
+                body.setMassProps(mass, inertia);
+                body.forceActivationState(ACTIVE_TAG);
+                body.setDeactivationTime(0);
+                body.activate(true);
+            }
+            body.updateInertiaTensor();
+            if (b.applied && kinematic != b.kinematic) jointsDirty = true;
+            b.kinematic = kinematic;
+            b.mass = mass;
+            if (wasIn) dynWorld.addRigidBody(b.body.get());
+            b.gravity = !r.useGravity;  // force the gravity below to be set again
+        }
+        if (r.useGravity != b.gravity || !b.applied) {
+            b.body->setGravity(r.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
+            b.gravity = r.useGravity;
+            b.body->activate(true);
+        }
+        if (r.drag != b.drag || r.angularDrag != b.angularDrag) {
+            b.body->setDamping(std::clamp(r.drag, 0.0f, 1.0f), std::clamp(r.angularDrag, 0.0f, 1.0f));
+            b.drag = r.drag;
+            b.angularDrag = r.angularDrag;
+        }
+        b.applied = true;
+    }
+
+    void AddBody(Rigidbody& r) {
+        auto slot = std::make_unique<BodySlot>();
+        BodySlot& b = *slot;
+        b.rigidbody = &r;
+        b.object = &r.gameObject();
+        const btTransform pose = ObjectPose(*b.object);
+        b.motion = std::make_unique<btDefaultMotionState>(pose);
+        b.compound = std::make_unique<btCompoundShape>(false);
+        btRigidBody::btRigidBodyConstructionInfo info(std::max(r.mass, 0.001f), b.motion.get(), b.compound.get());
+        b.body = std::make_unique<btRigidBody>(info);
+        b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        b.body->setWorldTransform(pose);
+        b.lastPosition = b.object->position();
+        b.lastRotation = b.object->rotation();
+        b.chain = ChainVersion(*b.object);
+        r.slot_ = &b;
+        r.world_ = &self;
+        bodyByObject[b.object] = &b;
+        const bool first = bodies.empty();
+        bodies.push_back(std::move(slot));
+        if (first)
+            for (auto& c : colliders) UpdateSolidCopy(*c);
+        ReassignColliders();
+        RebuildBody(b);
+        bodyOrderDirty = jointsDirty = true;
+    }
+
+    void DetachBody(BodySlot& b) {
+        if (b.joint) {
+            dynWorld.removeConstraint(b.joint.get());
+            b.joint.reset();
+        }
+        if (b.inWorld) dynWorld.removeRigidBody(b.body.get());
+        b.inWorld = false;
+        if (b.rigidbody && b.rigidbody->slot_ == &b) {
+            b.rigidbody->slot_ = nullptr;
+            b.rigidbody->world_ = nullptr;
+        }
+    }
+
+    void RemoveBody(Rigidbody& r) {
+        BodySlot* bp = r.slot_;
+        if (!bp) return;
+        // Joints of other bodies may point at this one: drop them all, they are rebuilt.
+        for (auto& other : bodies)
+            if (other->joint) {
+                dynWorld.removeConstraint(other->joint.get());
+                other->joint.reset();
+            }
+        DetachBody(*bp);
+        bodyByObject.erase(bp->object);
+        for (ColliderSlot* c : bp->colliders) c->body = nullptr;
+        bp->colliders.clear();
+        ReassignColliders();  // to an ancestor's body, or static again
+        bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == bp; }), bodies.end());
+        if (bodies.empty())
+            for (auto& c : colliders) UpdateSolidCopy(*c);
+        bodyOrderDirty = jointsDirty = true;
+    }
+
+    void RebuildJoints() {
+        jointsDirty = false;
+        for (auto& b : bodies)
+            if (b->joint) {
+                dynWorld.removeConstraint(b->joint.get());
+                b->joint.reset();
+            }
+        for (auto& b : bodies) {
+            if (!b->rigidbody->jointToParent) continue;
+            BodySlot* parent = nullptr;
+            for (const GameObject* p = b->object->parent(); p && !parent; p = p->parent())
+                if (auto it = bodyByObject.find(p); it != bodyByObject.end()) parent = it->second;
+            if (!parent || (b->kinematic && parent->kinematic)) continue;
+            const btVector3 pivotInParent = parent->body->getWorldTransform().inverse() * b->body->getWorldTransform().getOrigin();
+            auto joint = std::make_unique<btPoint2PointConstraint>(*parent->body, *b->body, pivotInParent, btVector3(0, 0, 0));
+            dynWorld.addConstraint(joint.get(), true);
+            b->joint = std::move(joint);
+        }
+    }
+
+    void SortBodies() {
+        bodyOrderDirty = false;
+        bodiesByDepth.clear();
+        for (auto& b : bodies) {
+            int depth = 0;
+            for (const GameObject* p = b->object->parent(); p; p = p->parent()) ++depth;
+            b->depth = depth;
+            bodiesByDepth.push_back(b.get());
+        }
+        std::stable_sort(bodiesByDepth.begin(), bodiesByDepth.end(), [](BodySlot* x, BodySlot* y) { return x->depth < y->depth; });
+    }
+
+    // `simulating`: the simulation steps after this, and Bullet takes kinematic poses (and their
+    // velocities) from the motion states; otherwise the bodies are put there directly.
+    void SyncBodies(bool simulating) {
+        for (BodySlot* b : bodiesByDepth) {
+            ApplyBodyFields(*b);
+            const uint32_t chain = ChainVersion(*b->object);
+            if (chain == b->chain) continue;
+            b->chain = chain;
+            const btTransform pose = ObjectPose(*b->object);
+            if (b->kinematic) {
+                b->motion->setWorldTransform(pose);
+                if (!simulating) {
+                    // Both poses alike: the first simulated step sees only that step's motion.
+                    // The box waits for that step too (Bullet redoes every active body's box).
+                    b->body->setWorldTransform(pose);
+                    b->body->setInterpolationWorldTransform(pose);
+                }
+                continue;
+            }
+            const Vec3 p = b->object->position();
+            const Quat q = b->object->rotation();
+            if (glm::length(p - b->lastPosition) > 1e-4f || std::abs(glm::dot(q, b->lastRotation)) < 1 - 1e-6f) {
+                // Moved by code: the body goes there and keeps its velocity.
+                b->body->setWorldTransform(pose);
+                b->body->setInterpolationWorldTransform(pose);
+                b->motion->setWorldTransform(pose);
+                b->body->activate(true);
+                b->lastPosition = p;
+                b->lastRotation = q;
+            }
+        }
+    }
+
+    void WriteBackBodies() {
+        for (BodySlot* b : bodiesByDepth) {
+            if (b->kinematic || !b->body->isActive()) continue;
+            const btTransform& t = b->body->getWorldTransform();
+            const Vec3 p = FromBt(t.getOrigin());
+            const Quat q = FromBt(t.getRotation());
+            if (p == b->lastPosition && q == b->lastRotation) continue;
+            b->object->SetPositionAndRotation(p, q);
+            b->lastPosition = p;
+            b->lastRotation = q;
+        }
+        // Parents moved children: take every chain as it now stands as our own.
+        for (BodySlot* b : bodiesByDepth)
+            if (!b->kinematic) b->chain = ChainVersion(*b->object);
+    }
+
+    void Step(float dt) {
+        reportsLastStep = 0;
+        SyncColliders(true);
+        if (!bodies.empty()) {
+            if (bodyOrderDirty) SortBodies();
+            // Kinematic bodies and the static copies never meet each other (Bullet's static
+            // filter group), so without a dynamic body there is nothing to simulate: a horde of
+            // kinematic ragdolls then costs the poses of its moved bones and no Bullet step.
+            const bool simulating = std::any_of(bodiesByDepth.begin(), bodiesByDepth.end(), [](const BodySlot* b) {
+                return b->inWorld && !b->rigidbody->isKinematic;  // as ApplyBodyFields will leave it
+            });
+            SyncBodies(simulating);
+            if (jointsDirty) RebuildJoints();
+            if (simulating) {
+                dynWorld.stepSimulation(dt, 0);
+                WriteBackBodies();
+                SyncColliders(false);
+            }
+        }
+        DetectTriggers();
+    }
+};
+
+// --- PhysicsWorld ---------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene), impl_(std::make_unique<Impl>(*this, scene)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
+    for (const auto& s : scene.systems())
+        if (typeid(*s) == typeid(PhysicsWorld)) return static_cast<PhysicsWorld*>(s.get());
+    return nullptr;
+}
+
+Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+
+void PhysicsWorld::SetGravity(const Vec3& g) {
+    impl_->gravity = g;
+    impl_->dynWorld.setGravity(ToBt(g));
+    for (auto& b : impl_->bodies) b->applied = false;
+}
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, uint32_t layerMask) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0) || !std::isfinite(origin.x + origin.y + origin.z))
+        return false;
+    impl_->SyncForQuery();
+    const float reach = std::min(maxDistance, kMaxRayLength);
+    const Vec3 to = origin + direction * (reach / len);
+    const btVector3 from = ToBt(origin), end = ToBt(to);
+    RayCallback cb(from, end, layerMask);
+    impl_->queryWorld.rayTest(from, end, cb);
+    if (recordRays) {
+        const Vec3 stop = cb.hasHit() ? FromBt(cb.m_hitPointWorld) : to;
+        impl_->rayLines.push_back({origin, stop, cb.hasHit() ? Color{1, 0, 0, 1} : Color{0.5f, 0.5f, 0.5f, 1}});
+    }
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        ColliderSlot* s = SlotOf(cb.m_collisionObject);
+        hit->collider = s->collider;
+        hit->gameObject = s->object;
+        hit->point = FromBt(cb.m_hitPointWorld);
+        Vec3 n = FromBt(cb.m_hitNormalWorld);
+        const float nl = glm::length(n);
+        hit->normal = nl > 0 ? n / nl : -direction / len;
+        hit->distance = cb.m_closestHitFraction * reach;
+    }
+    return true;
+}
+
+int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::span<Collider*> out, uint32_t layerMask) {
+    if (!std::isfinite(center.x + center.y + center.z) || !std::isfinite(radius)) return 0;
+    radius = std::max(radius, 0.0f);
+    Impl& m = *impl_;
+    m.SyncForQuery();
+    m.candidates.clear();
+    AabbCollector collect;
+    collect.out = &m.candidates;
+    collect.mask = layerMask;
+    m.queryBroadphase.aabbTest(ToBt(center - Vec3(radius)), ToBt(center + Vec3(radius)), collect);
+    m.found.clear();
+    for (ColliderSlot* s : m.candidates) {
+        bool inside;
+        if (s->kind == Collider::Shape::Mesh) {
+            auto* mesh = dynamic_cast<btBvhTriangleMeshShape*>(s->shape.get());
+            if (!mesh) continue;
+            SphereTriangleTest test;
+            test.center = s->xform.inverse() * ToBt(center);
+            test.radius2 = radius * radius;
+            const btVector3 r(radius, radius, radius);
+            mesh->processAllTriangles(&test, test.center - r, test.center + r);
+            inside = test.hit;
+        } else {
+            const Vec3 q = s->collider->ClosestPoint(center);
+            inside = glm::dot(q - center, q - center) <= radius * radius + 1e-8f;
+        }
+        if (inside) m.found.emplace_back(s->serial, s->collider);
+    }
+    std::sort(m.found.begin(), m.found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const size_t n = std::min(out.size(), m.found.size());
+    for (size_t i = 0; i < n; ++i) out[i] = m.found[i].second;
+    return static_cast<int>(m.found.size());
+}
+
+size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
+size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::triggerPairCount() const { return impl_->previous.size(); }
+size_t PhysicsWorld::reportsLastStep() const { return impl_->reportsLastStep; }
+
+void PhysicsWorld::PhysicsStep(float dt) { impl_->Step(dt); }
+
+void PhysicsWorld::Render() { impl_->rayLines.clear(); }
+
+void PhysicsWorld::OnSceneEnd() {
+    impl_->endingScene = true;
+    impl_->previous.clear();
+    impl_->pendingExits.clear();
+}
+
+void PhysicsWorld::AddCollider(Collider& collider) {
+    if (collider.slot_) return;
+    impl_->AddCollider(collider);
+}
+
+void PhysicsWorld::RemoveCollider(Collider& collider, bool reportExits) { impl_->RemoveCollider(collider, reportExits); }
+
+void PhysicsWorld::AddBody(Rigidbody& body) {
+    if (body.slot_) return;
+    impl_->AddBody(body);
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& body) { impl_->RemoveBody(body); }
+
+void PhysicsWorld::AddDebugLine(const Vec3& from, const Vec3& to, const Color& color) {
+    if (recordRays) impl_->rayLines.push_back({from, to, color});
+}
+
+// --- Debug drawing ----------------------------------------------------------------------------------
+
+namespace {
+
+void Circle(DebugDraw& d, const Vec3& c, const Vec3& u, const Vec3& v, float r, const Color& color) {
+    constexpr int kSegments = 16;
+    for (int i = 0; i < kSegments; ++i) {
+        const float a0 = 6.2831853f * i / kSegments, a1 = 6.2831853f * (i + 1) / kSegments;
+        d.Vertex(c + (u * std::cos(a0) + v * std::sin(a0)) * r, color);
+        d.Vertex(c + (u * std::cos(a1) + v * std::sin(a1)) * r, color);
+    }
+}
+
+}  // namespace
+
+void PhysicsWorld::DebugDrawWorld(DebugDraw& d) const {
+    if (debugFlags.colliders) {
+        d.Begin(DebugPrimitive::Lines);
+        for (const auto& sp : impl_->colliders) {
+            const ColliderSlot& s = *sp;
+            const Color color = s.isTrigger ? Color{0, 1, 0, 1} : Color{1, 1, 1, 1};
+            const Collider& c = *s.collider;
+            const Quat r = s.object->rotation();
+            const Vec3 x = r * kRight, y = r * kUp, z = r * kForward;
+            switch (c.shape()) {
+                case Collider::Shape::Box: {
+                    const Vec3 h = static_cast<const BoxCollider&>(c).worldHalfExtents();
+                    const Vec3 o = FromBt(s.xform.getOrigin());
+                    Vec3 corner[8];
+                    for (int i = 0; i < 8; ++i)
+                        corner[i] = o + x * (i & 1 ? h.x : -h.x) + y * (i & 2 ? h.y : -h.y) + z * (i & 4 ? h.z : -h.z);
+                    for (int i = 0; i < 8; ++i)
+                        for (int bit : {1, 2, 4})
+                            if (!(i & bit)) {
+                                d.Vertex(corner[i], color);
+                                d.Vertex(corner[i | bit], color);
+                            }
+                    break;
+                }
+                case Collider::Shape::Sphere: {
+                    const Vec3 o = FromBt(s.xform.getOrigin());
+                    const float rad = static_cast<const SphereCollider&>(c).worldRadius();
+                    Circle(d, o, x, y, rad, color);
+                    Circle(d, o, y, z, rad, color);
+                    Circle(d, o, z, x, rad, color);
+                    break;
+                }
+                case Collider::Shape::Capsule: {
+                    const auto& cap = static_cast<const CapsuleCollider&>(c);
+                    Vec3 a, b;
+                    cap.WorldSegment(a, b);
+                    const float rad = cap.worldRadius();
+                    const Vec3 axis = glm::length(b - a) > 0 ? glm::normalize(b - a) : y;
+                    const Vec3 u = std::abs(axis.y) < 0.9f ? glm::normalize(glm::cross(axis, kUp)) : x;
+                    const Vec3 v = glm::cross(axis, u);
+                    Circle(d, a, u, v, rad, color);
+                    Circle(d, b, u, v, rad, color);
+                    for (const Vec3& side : {u, -u, v, -v}) {
+                        d.Vertex(a + side * rad, color);
+                        d.Vertex(b + side * rad, color);
+                    }
+                    break;
+                }
+                case Collider::Shape::Mesh: {
+                    for (size_t t = 0; t + 2 < s.meshIndices.size(); t += 3) {
+                        Vec3 w[3];
+                        for (int k = 0; k < 3; ++k) {
+                            const int i = s.meshIndices[t + k];
+                            w[k] = FromBt(s.xform * btVector3(s.meshVertices[3 * i], s.meshVertices[3 * i + 1], s.meshVertices[3 * i + 2]));
+                        }
+                        for (int k = 0; k < 3; ++k) {
+                            d.Vertex(w[k], color);
+                            d.Vertex(w[(k + 1) % 3], color);
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+        d.End();
+    }
+    if (debugFlags.rays && !impl_->rayLines.empty()) {
+        d.Begin(DebugPrimitive::Lines);
+        for (const auto& l : impl_->rayLines) {
+            d.Vertex(l.a, l.color);
+            d.Vertex(l.b, l.color);
+        }
+        d.End();
+    }
+}
+
+}  // namespace vr
+
+namespace vr {
+
+btRigidBody* BulletBodyOf(BodySlot* slot) { return slot ? slot->body.get() : nullptr; }
+
+bool BodyNearestDistance(BodySlot* slot, const Vec3& point, float& distance) {
+    if (!slot) return false;
+    bool any = false;
+    for (const ColliderSlot* c : slot->colliders) {
+        const Vec3 q = c->collider->ClosestPoint(point);
+        const float d = glm::length(q - point);
+        distance = any ? std::min(distance, d) : d;
+        any = true;
+    }
+    return any;
+}
+bool BodyIsKinematic(BodySlot* slot) { return slot && slot->kinematic; }
+
+}  // namespace vr

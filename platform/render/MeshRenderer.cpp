@@ -1,0 +1,64 @@
+#include "platform/render/MeshRenderer.h"
+
+#include "platform/render/PresentationSystem.h"
+#include "platform/scene/Scene.h"
+
+namespace vr {
+
+void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
+    t.Enum<Mesh>("Mesh", {{"Box", Mesh::Box}, {"Sphere", Mesh::Sphere}, {"Capsule", Mesh::Capsule},
+                          {"Cylinder", Mesh::Cylinder}, {"Plane", Mesh::Plane}, {"Quad", Mesh::Quad}});
+    t.Field("mesh", &MeshRenderer::mesh);
+    t.Field("material", &MeshRenderer::sharedMaterial);
+    t.Field("offset", &MeshRenderer::meshOffset);
+}
+
+const std::shared_ptr<Material>& DefaultMaterial() {
+    static const std::shared_ptr<Material> white = [] {
+        auto m = std::make_shared<Material>();
+        m->name = "default";
+        return m;
+    }();
+    return white;
+}
+
+Material& MeshRenderer::material() {
+    if (!privateMaterial_) {
+        const Material& from = sharedMaterial.ptr ? *sharedMaterial.ptr : *DefaultMaterial();
+        privateMaterial_ = std::make_shared<Material>(from);
+        privateMaterial_->name = from.name + " (instance)";
+    }
+    return *privateMaterial_;
+}
+
+void MeshRenderer::SetMaterial(const Asset<Material>& m) {
+    sharedMaterial = m;
+    privateMaterial_.reset();
+}
+
+void MeshRenderer::SetMaterial(std::shared_ptr<Material> m) {
+    sharedMaterial.path = m ? m->name : "";
+    sharedMaterial.ptr = std::move(m);
+    privateMaterial_.reset();
+}
+
+const Material& MeshRenderer::drawnMaterial() const {
+    if (privateMaterial_) return *privateMaterial_;
+    if (sharedMaterial.ptr) return *sharedMaterial.ptr;
+    return *DefaultMaterial();
+}
+
+void MeshRenderer::LocalBounds(Vec3& centre, Vec3& half) const {
+    centre = meshOffset;
+    switch (mesh) {
+        case Mesh::Box: case Mesh::Sphere: half = Vec3(0.5f); break;
+        case Mesh::Capsule: case Mesh::Cylinder: half = Vec3(0.5f, 1.0f, 0.5f); break;
+        case Mesh::Plane: half = Vec3(5.0f, 0.001f, 5.0f); break;
+        case Mesh::Quad: half = Vec3(0.5f, 0.5f, 0.001f); break;
+    }
+}
+
+void MeshRenderer::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::meshes); }
+void MeshRenderer::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::meshes); }
+
+}  // namespace vr

@@ -1,0 +1,114 @@
+#pragma once
+// The game's content: the asset folder, folders mounted from loaded bundles, the build list,
+// the template store, and caches of typed assets (materials, sounds, animation controllers...).
+//
+// Asset paths are relative, with '/' separators ("templates/Zombie.json"). They never leave the
+// content: absolute paths and ".." are refused. A mounted bundle folder is searched before the
+// asset folder, so a bundle can bring newer content under the same path.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/scene/Registry.h"
+#include "platform/scene/SceneLoader.h"
+
+namespace vr {
+
+class Engine;
+class Scene;
+
+// How a typed asset T is loaded. Each asset kind specialises it next to its type:
+//     template <> struct AssetTraits<Material> {
+//         static constexpr const char* kind = "material";
+//         static std::shared_ptr<Material> Load(Assets&, const std::filesystem::path& file, std::string& error);
+//     };
+template <typename T>
+struct AssetTraits;
+
+// A designer-set reference to a typed asset by path. Empty when no path is set.
+template <typename T>
+struct Asset {
+    std::string path;
+    std::shared_ptr<T> ptr;
+    T* get() const { return ptr.get(); }
+    T* operator->() const {
+        if (!ptr) throw MissingReference("an empty " + std::string(AssetTraits<T>::kind) + " reference was read", true);
+        return ptr.get();
+    }
+    explicit operator bool() const { return ptr != nullptr; }
+};
+
+class Assets {
+public:
+    Assets(Engine& engine, std::filesystem::path root);
+    ~Assets();
+
+    const std::filesystem::path& root() const { return root_; }
+    // The file behind an asset path, or nothing with the reason in `why`.
+    std::optional<std::filesystem::path> Resolve(std::string_view assetPath, std::string* why = nullptr) const;
+    // Makes the files under `folder` visible as assets (a loaded bundle's content).
+    void Mount(const std::filesystem::path& folder);
+    const std::vector<std::filesystem::path>& mounts() const { return mounts_; }
+
+    // The build list (assets/build.json): scene names in order; their files are
+    // "scenes/<name>.json". Loaded when the engine starts; a broken list is logged and empty.
+    const std::vector<std::string>& buildList() const { return buildList_; }
+    bool LoadBuildList(std::string* why);
+
+    // The root of the template at `assetPath`, loaded into the store on first use. Null after
+    // problems, which are appended to `problems`.
+    GameObject* Template(std::string_view assetPath, std::vector<LoadProblem>& problems);
+    Scene& templateStore() { return *store_; }
+    // Drops every loaded template and cached asset (after mounting a bundle, say).
+    void ClearCaches();
+
+    // A typed asset, loaded once and cached by path. Null with the reason in `error`.
+    template <typename T>
+    std::shared_ptr<T> Load(std::string_view assetPath, std::string& error);
+
+private:
+    Engine& engine_;
+    std::filesystem::path root_;
+    std::vector<std::filesystem::path> mounts_;
+    std::vector<std::string> buildList_;
+    std::unique_ptr<Scene> store_;
+    std::map<std::string, GameObject*, std::less<>> templates_;
+    std::vector<std::string> loadingTemplates_;  // to catch a template that contains itself
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache_;
+};
+
+template <typename T>
+std::shared_ptr<T> Assets::Load(std::string_view assetPath, std::string& error) {
+    auto key = std::make_pair(std::type_index(typeid(T)), std::string(assetPath));
+    if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<T>(it->second);
+    auto file = Resolve(assetPath, &error);
+    if (!file) return nullptr;
+    std::shared_ptr<T> loaded = AssetTraits<T>::Load(*this, *file, error);
+    if (loaded) cache_[key] = loaded;
+    return loaded;
+}
+
+template <typename T>
+struct FieldCodec<Asset<T>> {
+    static std::string TypeName() { return AssetTraits<T>::kind; }
+    static Json Save(const Asset<T>& a) { return a.path.empty() ? Json() : Json(a.path); }
+    static void Load(const Json& j, Asset<T>& a, LoadContext& ctx, const std::string& where) {
+        if (j.is_null()) { a = {}; return; }
+        if (!j.is_string()) return ctx.Problem(where, std::string("expected the path of a ") + AssetTraits<T>::kind + ", got " + JsonTypeName(j));
+        std::string error;
+        auto ptr = ctx.assets().template Load<T>(j.get<std::string>(), error);
+        if (!ptr) return ctx.Problem(where, error);
+        a.path = j.get<std::string>();
+        a.ptr = std::move(ptr);
+    }
+    static void Copy(const Asset<T>& src, Asset<T>& dst, const Remap&) { dst = src; }
+    static RefState Missing(const Asset<T>& a) { return a.ptr ? RefState::Fine : RefState::Empty; }
+};
+
+}  // namespace vr

@@ -1,0 +1,97 @@
+#pragma once
+// A component: one behaviour attached to one scene object, with an `enabled` flag and the hooks
+// that the engine calls. Hooks of a disabled component, or of one whose object is not active in
+// the hierarchy, are not called (the trigger hooks follow the same rule).
+//
+// Order of the hooks for one component: Awake (once, when its object is first active), OnEnable
+// (each time it becomes enabled and active), Start (once, before its first FixedUpdate or Update,
+// even when created in the middle of a frame), then every physics step FixedUpdate and the trigger
+// reports, every frame Update, and OnGUI when labels are drawn; OnDisable when it stops being
+// enabled and active, OnDestroy when its object is destroyed or the scene ends.
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/Handle.h"
+#include "platform/base/Math.h"
+
+namespace vr {
+
+class Collider;
+class Engine;
+class GameObject;
+class Routine;
+class Scene;
+struct TypeInfo;
+
+// Put in each component class: its name in scene files and the registration hook.
+#define VR_COMPONENT(Type)                                  \
+public:                                                     \
+    static constexpr const char* kTypeName = #Type;         \
+    static void Describe(::vr::TypeBuilder<Type>& builder);
+
+template <typename T>
+class TypeBuilder;
+
+// The registry's record of component class T, set when T is registered (see Registry.h).
+template <typename T>
+struct TypeSlot {
+    static inline const TypeInfo* info = nullptr;
+};
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    GameObject& gameObject() const { return *object_; }
+    Scene& scene() const;
+    Engine& engine() const;
+    const TypeInfo& type() const { return *type_; }
+    std::string Describe() const override;
+
+    bool enabled() const { return enabled_; }
+    // Runs OnEnable / OnDisable when this changes whether the component is live.
+    void SetEnabled(bool enabled);
+    // Enabled, and its object active in the hierarchy and not being destroyed.
+    bool IsLive() const;
+
+    // --- Hooks -------------------------------------------------------------------------------
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void OnGUI() {}
+    virtual void OnDestroy() {}
+    // `other` is the other collider of the pair; other.isTrigger tells whether it is a volume.
+    virtual void OnTriggerEnter(Collider& other) {}
+    virtual void OnTriggerStay(Collider& other) {}
+    virtual void OnTriggerExit(Collider& other) {}
+
+    // --- Scheduling (see Scheduler.h) -------------------------------------------------------------
+    // Calls the registered operation `op` (no argument) of this component after `delay` seconds.
+    void Invoke(std::string_view op, float delay);
+    // Calls `op` after `first` seconds and then every `period` seconds until cancelled.
+    void InvokeRepeating(std::string_view op, float first, float period);
+    void CancelInvoke();
+    void CancelInvoke(std::string_view op);
+    bool IsInvoking(std::string_view op) const;
+    // Runs `routine` now until its first wait; it goes on in later frames and stops with the
+    // component's object (destroyed or deactivated) or by StopAllRoutines.
+    void StartRoutine(Routine routine);
+    void StopAllRoutines();
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool live_ = false;  // OnEnable ran and OnDisable did not since
+};
+
+}  // namespace vr

@@ -1,0 +1,178 @@
+#include "platform/scene/Engine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/scene/SceneLoader.h"
+
+namespace vr {
+
+namespace fs = std::filesystem;
+
+fs::path DefaultAssetsDir() {
+    if (const char* env = std::getenv("VRSHOOTER_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (const fs::path& candidate : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "assets"})
+            if (fs::is_regular_file(candidate / "build.json")) return candidate;
+    }
+    return VR_SOURCE_ASSETS;
+}
+
+fs::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "vrshooter";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/vrshooter";
+    return fs::temp_directory_path() / "vrshooter";
+}
+
+Engine::Engine(EngineOptions options) : log(options.logToStderr), app(log), options_(std::move(options)) {
+    RegisterPlatformComponents(Registry::Global());
+    RegisterPlatformSystems(*this);
+    if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
+    if (options_.assetsDir.empty()) options_.assetsDir = DefaultAssetsDir();
+    std::error_code ec;
+    if (!options_.settingsInMemory || options_.logToFile) fs::create_directories(options_.dataDir, ec);
+    if (options_.logToFile) log.OpenFile(options_.dataDir / "vrshooter.log");
+    if (options_.settingsInMemory)
+        settings_ = std::make_unique<Settings>(&log);
+    else
+        settings_ = std::make_unique<Settings>(options_.dataDir / "settings.db", &log);
+    random.Seed(options_.seed);
+    assets_ = std::make_unique<Assets>(*this, options_.assetsDir);
+    std::string why;
+    if (!assets_->LoadBuildList(&why)) log.Write("Build list: " + why);
+    scene_ = MakeScene("");
+    scene_->Begin();
+}
+
+Engine::~Engine() {
+    if (scene_) scene_->Teardown();
+    scene_.reset();
+    assets_.reset();
+}
+
+void Engine::RegisterSystem(SystemFactory factory) { systemFactories_.push_back(std::move(factory)); }
+
+std::unique_ptr<Scene> Engine::MakeScene(std::string name) {
+    auto scene = std::make_unique<Scene>(*this, std::move(name), false);
+    for (auto& factory : systemFactories_)
+        if (auto system = factory(*scene)) scene->AddSystem(std::move(system));
+    return scene;
+}
+
+void Engine::AddSceneSource(std::string name, fs::path file) { extraScenes_[std::move(name)] = std::move(file); }
+
+std::optional<fs::path> Engine::SceneFile(std::string_view name) const {
+    if (auto it = extraScenes_.find(std::string(name)); it != extraScenes_.end()) return it->second;
+    for (const auto& listed : assets_->buildList())
+        if (listed == name) return assets_->Resolve("scenes/" + listed + ".json");
+    return std::nullopt;
+}
+
+void Engine::LoadScene(std::string_view name) { pendingLoad_ = std::string(name); }
+
+void Engine::LoadScene(int buildIndex) {
+    const auto& list = assets_->buildList();
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
+        log.Write(fmt::format("Scene number {} is not in the build list (it has {} scenes)", buildIndex, list.size()));
+        return;
+    }
+    pendingLoad_ = list[buildIndex];
+}
+
+bool Engine::LoadSceneNow(std::string_view name) {
+    auto file = SceneFile(name);
+    if (!file) {
+        log.Write(fmt::format("Scene '{}' is not in the build list nor in a loaded bundle", name));
+        return false;
+    }
+    return LoadSceneFileNow(*file, std::string(name));
+}
+
+bool Engine::LoadSceneFileNow(const fs::path& file, std::string name) {
+    if (name.empty()) name = file.stem().string();
+    std::unique_ptr<Scene> next = MakeScene(name);
+    std::vector<LoadProblem> problems;
+    if (!SceneLoader::LoadSceneFile(*this, *next, file, problems)) {
+        log.Write(fmt::format("Scene '{}' could not be loaded:\n{}", name, ProblemsText(problems)));
+        return false;
+    }
+    ReplaceScene(std::move(next));
+    return true;
+}
+
+void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
+    scene_->Teardown();
+    scene_ = std::move(next);
+    time.timeSinceSceneLoad = 0;
+    scene_->Begin();
+    if (onSceneLoaded) onSceneLoaded(scene_->name());
+}
+
+void Engine::RunLoad() {
+    const std::string name = *pendingLoad_;
+    pendingLoad_.reset();
+    LoadSceneNow(name);
+}
+
+template <typename F>
+static void GuardSystem(Log& log, const char* phase, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log.Write(fmt::format("Error in the engine's {}: {}", phase, e.what()));
+    }
+}
+
+void Engine::Frame(float dt) {
+    if (!(dt > 0)) dt = time.fixedDeltaTime;
+    time.deltaTime = dt;
+    SetRoutineClock(time.time);
+
+    // 1. Input.
+    input.BeginFrame();
+    for (auto& handler : inputHandlers) GuardSystem(log, "input", [&] { handler(*this); });
+
+    // 2. Fixed physics steps.
+    Scene& s = *scene_;
+    s.RunPendingStarts();
+    physicsAccumulator_ += dt;
+    const double step = time.fixedDeltaTime;
+    while (physicsAccumulator_ >= step - 1e-9) {
+        physicsAccumulator_ -= step;
+        time.inFixedStep = true;
+        time.deltaTime = time.fixedDeltaTime;
+        s.RunFixedUpdate();
+        for (auto& system : s.systems()) GuardSystem(log, "physics step", [&] { system->PhysicsStep(time.fixedDeltaTime); });
+        time.inFixedStep = false;
+        time.deltaTime = dt;
+        s.RunPendingStarts();
+    }
+
+    // 3. Frame hooks.
+    s.RunPendingStarts();
+    s.RunUpdate();
+    for (auto& system : s.systems()) GuardSystem(log, "frame update", [&] { system->AfterUpdate(dt); });
+
+    // 4. and 5. Due invokes, then routines.
+    s.scheduler().RunDueInvokes(time.time);
+    s.scheduler().RunRoutines(time.time);
+
+    // 6. Labels and rendering.
+    s.RunOnGUI();
+    for (auto& system : s.systems()) GuardSystem(log, "rendering", [&] { system->Render(); });
+
+    // 7. Destruction.
+    s.RunDestructions(time.time);
+
+    time.time += dt;
+    time.timeSinceSceneLoad += dt;
+    ++time.frameCount;
+
+    // 8. Scene load.
+    if (pendingLoad_) RunLoad();
+}
+
+}  // namespace vr

@@ -1,0 +1,136 @@
+#pragma once
+// The engine: the services that live for the whole run (log, stored settings, time, random
+// numbers, input, application, content) and the running scene, driven one frame at a time.
+//
+// Each frame, in this order:
+//   1. input (the keys of the frame; the sim script and head tracking act here)
+//   2. zero or more fixed physics steps of `time.fixedDeltaTime` (0.02 s), as many as the
+//      accumulated frame time gives: FixedUpdate hooks, then each system's PhysicsStep
+//      (simulation and trigger reports)
+//   3. the Update hooks, then each system's AfterUpdate (agents, animation, audio)
+//   4. due invokes
+//   5. routines
+//   6. labels (OnGUI hooks) and rendering
+//   7. destruction of objects whose time has come
+//   8. a requested scene load replaces the scene
+// Pending Start hooks run before step 2, between physics steps, and before step 3, so that a
+// component always starts before its first FixedUpdate or Update, even when created mid-frame.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/services/App.h"
+#include "platform/scene/Assets.h"
+#include "platform/services/Input.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/scene/Scene.h"
+#include "platform/services/Settings.h"
+#include "platform/base/Time.h"
+
+namespace vr {
+
+struct EngineOptions {
+    std::filesystem::path assetsDir;  // empty: the game's own content folder
+    std::filesystem::path dataDir;    // empty: $XDG_DATA_HOME/vrshooter (~/.local/share/vrshooter)
+    uint64_t seed = 1;
+    bool logToStderr = true;
+    bool logToFile = true;            // <dataDir>/vrshooter.log
+    bool settingsInMemory = false;    // tests: no settings file at all
+};
+
+// The default content folder: $VRSHOOTER_ASSETS, else the folder next to the executable, else
+// the source tree's assets/.
+std::filesystem::path DefaultAssetsDir();
+std::filesystem::path DefaultDataDir();
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineOptions& options() const { return options_; }
+    Log log;
+    Time time;
+    Random random;
+    Input input;
+    App app;
+    Settings& settings() { return *settings_; }
+    Assets& assets() { return *assets_; }
+
+    // --- Scenes ------------------------------------------------------------------------------
+    // The running scene (an empty one named "" before any load).
+    Scene& scene() { return *scene_; }
+    const std::string& activeSceneName() const { return scene_->name(); }
+    // Requests a load by name (build list or a loaded bundle's scenes) or by build-list number;
+    // it happens at the end of the frame. A later request in the same frame replaces an earlier.
+    void LoadScene(std::string_view name);
+    void LoadScene(int buildIndex);
+    bool sceneLoadPending() const { return pendingLoad_.has_value(); }
+    // Loads at once (start-up, tools, tests). False, with the reason logged, when the name is
+    // unknown or the file has problems; the current scene then stays.
+    bool LoadSceneNow(std::string_view name);
+    bool LoadSceneFileNow(const std::filesystem::path& file, std::string name = "");
+    // Makes scene `name` loadable from `file` (a bundle's scenes).
+    void AddSceneSource(std::string name, std::filesystem::path file);
+    // The file of a loadable scene name, if any.
+    std::optional<std::filesystem::path> SceneFile(std::string_view name) const;
+    // Called after each scene load with the new scene's name (the sim records them).
+    std::function<void(const std::string&)> onSceneLoaded;
+
+    // --- Frames ------------------------------------------------------------------------------
+    // Runs one frame of `dt` seconds (> 0).
+    void Frame(float dt);
+    // Called at the input moment of each frame (the sim script, head tracking).
+    std::vector<std::function<void(Engine&)>> inputHandlers;
+
+    // --- Subsystems --------------------------------------------------------------------------
+    using SystemFactory = std::function<std::unique_ptr<SceneSystem>(Scene&)>;
+    // Every scene loaded from now on gets one system made by `factory`.
+    void RegisterSystem(SystemFactory factory);
+
+    // Something the game keeps for the whole run, across scene loads (the in-headset
+    // console's lines, say): made on first use.
+    template <typename T>
+    T& Keep();
+
+private:
+    std::unique_ptr<Scene> MakeScene(std::string name);
+    void ReplaceScene(std::unique_ptr<Scene> next);
+    void RunLoad();
+
+    EngineOptions options_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Assets> assets_;
+    std::unique_ptr<Scene> scene_;
+    std::vector<SystemFactory> systemFactories_;
+    std::unordered_map<std::string, std::filesystem::path> extraScenes_;
+    std::optional<std::string> pendingLoad_;
+    double physicsAccumulator_ = 0;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;
+};
+
+template <typename T>
+T& Engine::Keep() {
+    auto& slot = kept_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+}
+
+// Registers the engine's own component types (the engine does this when it starts; the game's
+// types are registered by game/ComponentTable.h's RegisterGameComponents).
+void RegisterPlatformComponents(Registry& registry);
+// Adds the engine's per-scene systems (presentation, physics...) to `engine`; the engine does
+// this when it starts, before its first scene.
+void RegisterPlatformSystems(Engine& engine);
+
+}  // namespace vr

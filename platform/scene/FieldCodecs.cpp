@@ -1,0 +1,94 @@
+#include <cmath>
+
+#include "platform/scene/Registry.h"
+#include "platform/scene/Scene.h"
+
+namespace vr {
+
+std::string JsonTypeName(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a bool";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return "a whole number";
+        case Json::value_t::number_float: return "a number";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::array: return "a list";
+        case Json::value_t::object: return "an object";
+        default: return "something else";
+    }
+}
+
+Json SaveObjectRef(const GameObject* object) {
+    if (!object) return Json();
+    // Objects of the template store are named by their template file.
+    const GameObject* root = object->root();
+    if (!object->scene().running() && !root->templatePath().empty()) {
+        if (object == root) return Json{{"template", root->templatePath()}};
+        return Json{{"template", root->templatePath()}, {"path", object->Path()}};
+    }
+    return object->Path();
+}
+
+void FieldCodec<int>::Load(const Json& j, int& v, LoadContext& ctx, const std::string& where) {
+    if (j.is_number_integer() || j.is_number_unsigned()) {
+        const long long x = j.get<long long>();
+        if (x < INT32_MIN || x > INT32_MAX) return ctx.Problem(where, "whole number out of range: " + j.dump());
+        v = static_cast<int>(x);
+        return;
+    }
+    if (j.is_number_float()) {
+        const double x = j.get<double>();
+        if (std::floor(x) == x && std::abs(x) < 2e9) { v = static_cast<int>(x); return; }
+        return ctx.Problem(where, "expected a whole number, got " + j.dump());
+    }
+    ctx.Problem(where, "expected a whole number, got " + JsonTypeName(j));
+}
+
+void FieldCodec<float>::Load(const Json& j, float& v, LoadContext& ctx, const std::string& where) {
+    if (!j.is_number()) return ctx.Problem(where, "expected a number, got " + JsonTypeName(j));
+    v = j.get<float>();
+}
+
+static bool ReadNumbers(const Json& j, float* out, size_t minCount, size_t maxCount, LoadContext& ctx,
+                        const std::string& where, const char* what) {
+    if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
+        ctx.Problem(where, std::string("expected ") + what + ", got " + (j.is_array() ? j.dump() : JsonTypeName(j)));
+        return false;
+    }
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) {
+            ctx.Problem(where + "/" + std::to_string(i), "expected a number, got " + JsonTypeName(j[i]));
+            return false;
+        }
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+void FieldCodec<Vec2>::Load(const Json& j, Vec2& v, LoadContext& ctx, const std::string& where) {
+    float n[2];
+    if (ReadNumbers(j, n, 2, 2, ctx, where, "[x, y]")) v = {n[0], n[1]};
+}
+
+void FieldCodec<Vec3>::Load(const Json& j, Vec3& v, LoadContext& ctx, const std::string& where) {
+    float n[3];
+    if (ReadNumbers(j, n, 3, 3, ctx, where, "[x, y, z]")) v = {n[0], n[1], n[2]};
+}
+
+void FieldCodec<Color>::Load(const Json& j, Color& v, LoadContext& ctx, const std::string& where) {
+    float n[4] = {1, 1, 1, 1};
+    if (ReadNumbers(j, n, 3, 4, ctx, where, "[r, g, b, a]")) v = {n[0], n[1], n[2], n[3]};
+}
+
+Json FieldCodec<Quat>::Save(const Quat& q) {
+    const Vec3 e = ToEulerDegrees(q);
+    return Json::array({e.x, e.y, e.z});
+}
+
+void FieldCodec<Quat>::Load(const Json& j, Quat& v, LoadContext& ctx, const std::string& where) {
+    float n[3];
+    if (ReadNumbers(j, n, 3, 3, ctx, where, "Euler degrees [x, y, z]")) v = EulerDegrees(n[0], n[1], n[2]);
+}
+
+}  // namespace vr

@@ -1,0 +1,194 @@
+#pragma once
+// A scene object: name, tag, layer, active flag, parent and children, a transform, components.
+//
+// Transform: local position, rotation and scale relative to the parent; world values are
+// derived from the chain of parents each time they are read (hierarchies here are shallow).
+// Forward is the rotated +Z axis, up +Y, right +X.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Component.h"
+#include "platform/base/Handle.h"
+#include "platform/base/Math.h"
+
+namespace vr {
+
+class Scene;
+struct TypeInfo;
+
+class GameObject final : public Object {
+public:
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;  // 0..31
+
+    Scene& scene() const { return *scene_; }
+    std::string Describe() const override;
+    // "Parent/Child" from the scene's top level.
+    std::string Path() const;
+    // The template file this object was loaded from, when it is a template's root in the store.
+    const std::string& templatePath() const { return templatePath_; }
+
+    // --- Activation ------------------------------------------------------------------------------
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Runs Awake/OnEnable (or OnDisable) on every component whose liveness changes, children
+    // included. Each activation runs OnEnable again.
+    void SetActive(bool active);
+    // True once Destroy has been called on it or on a parent (it goes at the end of the frame).
+    bool destroying() const { return destroying_; }
+
+    // --- Hierarchy -------------------------------------------------------------------------------
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    GameObject* root();
+    const GameObject* root() const;
+    // Moves this object under `parent` (null: the top level). With `keepWorld` the world
+    // position, rotation and scale stay as they were.
+    void SetParent(GameObject* parent, bool keepWorld = true);
+    // The descendant at `path` ("Body/Gun"), or null. An empty path is this object.
+    GameObject* FindChild(std::string_view path) const;
+    bool IsChildOf(const GameObject* ancestor) const;
+
+    // --- Transform -------------------------------------------------------------------------------
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(const Vec3& p) { localPosition_ = p; Touch(); }
+    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); Touch(); }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; Touch(); }
+    // Bumped by every change of this object's local transform or parent, so that systems that
+    // mirror objects (physics) can skip the ones that did not move (see Scene::TakeMovedObjects).
+    uint32_t transformVersion() const { return transformVersion_; }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    // The world scale as a vector (exact without rotated non-uniform parents).
+    Vec3 lossyScale() const;
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& q);
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 up() const { return rotation() * kUp; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 eulerAngles() const { return ToEulerDegrees(rotation()); }
+    Vec3 localEulerAngles() const { return ToEulerDegrees(localRotation_); }
+
+    // Turns the object so that forward points at `target` and up is as near `worldUp` as it can.
+    void LookAt(const Vec3& target, const Vec3& worldUp = kUp);
+    void LookAt(const GameObject& target, const Vec3& worldUp = kUp) { LookAt(target.position(), worldUp); }
+    // Moves by `delta` in world space (or in the object's own axes with `local`).
+    void Translate(const Vec3& delta, bool local = false);
+    // Turns by Euler degrees about the object's own axes (or world axes with `world`).
+    void Rotate(const Vec3& eulerDegrees, bool world = false);
+
+    Mat4 localToWorld() const;
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
+
+    // --- Components ------------------------------------------------------------------------------
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Adds a component of a registered type. Awake/OnEnable run at once when the object is
+    // active in a running scene; Start runs before its first frame.
+    Component* AddComponent(const TypeInfo& type);
+    template <typename T>
+    T* AddComponent();
+
+    // The first component of type T (or derived from it) on this object, or null.
+    template <typename T>
+    T* GetComponent() const;
+    template <typename T>
+    std::vector<T*> GetComponents() const;
+    // On this object and its descendants, depth first. Inactive descendants are skipped unless
+    // `includeInactive`.
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    Component* GetComponent(std::string_view typeName) const;
+
+private:
+    friend class Scene;
+    friend class SceneLoader;
+    friend class Component;
+    explicit GameObject(Scene& scene, std::string name);
+    void RefreshActive(bool parentActive);
+    void MarkDestroying();
+    // A transform change: bumps the version and lists the object once in its scene's moved list.
+    void Touch();
+    template <typename T, typename F>
+    bool VisitChildren(bool includeInactive, F&& f) const;
+
+    Scene* scene_;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 localPosition_{0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1};
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool awake_ = false;  // joined the running scene: its components' hooks may run
+    bool destroying_ = false;
+    std::string templatePath_;
+    uint32_t transformVersion_ = 0;
+    uint32_t movedMark_ = 0;  // equal to the scene's moved generation while listed
+};
+
+// --- Template members ------------------------------------------------------------------------
+
+template <typename T>
+T* GameObject::AddComponent() {
+    if (!TypeSlot<T>::info) throw std::logic_error(std::string("component type not registered: ") + T::kTypeName);
+    return static_cast<T*>(AddComponent(*TypeSlot<T>::info));
+}
+
+template <typename T>
+T* GameObject::GetComponent() const {
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <typename T>
+std::vector<T*> GameObject::GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <typename T, typename F>
+bool GameObject::VisitChildren(bool includeInactive, F&& f) const {
+    if (!includeInactive && !activeInHierarchy_) return true;
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()))
+            if (!f(t)) return false;
+    for (const GameObject* child : children_)
+        if (!child->VisitChildren<T>(includeInactive, f)) return false;
+    return true;
+}
+
+template <typename T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    T* found = nullptr;
+    VisitChildren<T>(includeInactive, [&](T* t) { found = t; return false; });
+    return found;
+}
+
+template <typename T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    VisitChildren<T>(includeInactive, [&](T* t) { out.push_back(t); return true; });
+    return out;
+}
+
+}  // namespace vr

@@ -1,0 +1,71 @@
+#include "platform/scene/Registry.h"
+
+namespace vr {
+
+const char* ArgKindName(ArgKind kind) {
+    switch (kind) {
+        case ArgKind::None: return "no argument";
+        case ArgKind::Int: return "int";
+        case ArgKind::Float: return "float";
+        case ArgKind::Bool: return "bool";
+        case ArgKind::String: return "string";
+        case ArgKind::Object: return "object";
+    }
+    return "?";
+}
+
+ArgKind KindOf(const ArgValue& value) {
+    switch (value.index()) {
+        case 1: return ArgKind::Int;
+        case 2: return ArgKind::Float;
+        case 3: return ArgKind::Bool;
+        case 4: return ArgKind::String;
+        case 5: return ArgKind::Object;
+        default: return ArgKind::None;
+    }
+}
+
+bool EnumInfo::Parse(const Json& j, int& out) const {
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        for (const auto& [n, v] : values)
+            if (n == s) { out = v; return true; }
+        return false;
+    }
+    if (j.is_number_integer()) {
+        const long long v = j.get<long long>();
+        for (const auto& [n, value] : values)
+            if (value == v) { out = value; return true; }
+    }
+    return false;
+}
+
+const char* EnumInfo::NameOf(int value) const {
+    for (const auto& [n, v] : values)
+        if (v == value) return n.c_str();
+    return nullptr;
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view field) const {
+    for (const auto& f : fields)
+        if (f.name == field) return &f;
+    return nullptr;
+}
+
+const OpInfo* TypeInfo::FindOp(std::string_view op) const {
+    for (const auto& o : ops)
+        if (o.name == op) return &o;
+    return nullptr;
+}
+
+Registry& Registry::Global() {
+    static Registry registry;
+    return registry;
+}
+
+const TypeInfo* Registry::Find(std::string_view name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+}  // namespace vr

@@ -1,0 +1,261 @@
+#pragma once
+// The registry of component types: for each type, its name in scene files, its designer-set
+// fields (name, type, default taken from a fresh instance), its nested enumerations and the
+// operations that can be called by name (none or one int, float, bool, string or object argument).
+//
+// It is the single source for scene loading, template copying, invoking by name, scene events,
+// the sim dump and validation. A component describes itself in its own .cpp:
+//
+//     void Zombie::Describe(TypeBuilder<Zombie>& t) {
+//         t.Field("hp", &Zombie::hp);
+//         t.Field("targetTimeShot", &Zombie::targetTimeShot);
+//         t.Op("Damage", &Zombie::Damage);
+//     }
+//
+// and one explicit table (game/ComponentTable.cpp, platform/PlatformComponents.cpp) lists every
+// type, so none can be dropped by the linker.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/Component.h"
+#include "platform/base/Handle.h"
+
+namespace vr {
+
+using Json = nlohmann::json;
+
+class Component;
+class GameObject;
+class LoadContext;
+class Remap;
+
+// ---------------------------------------------------------------------------------------------
+// Operation arguments
+
+enum class ArgKind { None, Int, Float, Bool, String, Object };
+const char* ArgKindName(ArgKind kind);
+
+// One argument value of an operation called by name.
+using ArgValue = std::variant<std::monostate, int, float, bool, std::string, Ref<GameObject>>;
+ArgKind KindOf(const ArgValue& value);
+
+struct OpInfo {
+    std::string name;
+    ArgKind arg = ArgKind::None;
+    std::function<void(Component&, const ArgValue&)> call;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Enumerations
+
+struct EnumInfo {
+    std::string name;                                  // "HpMachine.Type"
+    std::vector<std::pair<std::string, int>> values;  // in declaration order
+    // The value for a name, or for a number given as text; false when neither matches.
+    bool Parse(const Json& j, int& out) const;
+    const char* NameOf(int value) const;  // null when the number has no name
+};
+
+template <typename E>
+struct EnumSlot {
+    static inline const EnumInfo* info = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+struct FieldInfo {
+    std::string name;
+    std::string typeName;  // as shown in errors and docs: "float", "GameObject", "list of int"
+    // One line for the component reference: what the field does and in what unit.
+    std::string description;
+    std::function<Json(const Component&)> save;
+    // Reads the field from `j`; problems go to `ctx` under `where` (a JSON pointer).
+    std::function<void(Component&, const Json& j, LoadContext& ctx, const std::string& where)> load;
+    // Copies the value from `src` to `dst`, pointing references into the copied tree at the copies.
+    std::function<void(const Component& src, Component& dst, const Remap& remap)> copy;
+    // For reference fields: whether it is set and alive right now (plain fields are always Fine).
+    std::function<RefState(const Component&)> missing;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Types
+
+struct TypeInfo {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;
+    std::vector<OpInfo> ops;
+    std::vector<const EnumInfo*> enums;
+
+    const FieldInfo* FindField(std::string_view field) const;
+    const OpInfo* FindOp(std::string_view op) const;
+};
+
+// The type record of a registered component class; throws std::logic_error when T is not registered.
+template <typename T>
+const TypeInfo& TypeOf() {
+    if (!TypeSlot<T>::info) throw std::logic_error(std::string("component type not registered: ") + T::kTypeName);
+    return *TypeSlot<T>::info;
+}
+
+class Registry {
+public:
+    // The one registry of the program. The engine fills it on start from the component tables.
+    static Registry& Global();
+
+    template <typename T>
+    void Add();
+
+    const TypeInfo* Find(std::string_view name) const;
+    const std::vector<std::unique_ptr<TypeInfo>>& Types() const { return types_; }
+
+private:
+    std::vector<std::unique_ptr<TypeInfo>> types_;
+    std::map<std::string, TypeInfo*, std::less<>> byName_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// How a C++ field type reads, writes and copies itself. Specialised in FieldCodecs.h.
+
+template <typename V, typename Enable = void>
+struct FieldCodec;
+
+template <typename T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    // A designer-set field. Its default is the value a fresh component holds. `description` is
+    // one line for the component reference: what the field does, in what unit
+    // ("the attack countdown, seconds; also the period between attacks").
+    template <typename V>
+    TypeBuilder& Field(std::string name, V T::*member, std::string description = {});
+
+    // A nested enumeration, e.g. Enum<Type>("Type", {{"Ground", Type::Ground}, ...}). Register it
+    // before the fields that use it. In files its values are given by name or by number.
+    template <typename E>
+    TypeBuilder& Enum(std::string name, std::initializer_list<std::pair<const char*, E>> values);
+
+    // An operation callable by name: a member function with no argument or one int, float,
+    // bool, string or GameObject argument. A return value is dropped.
+    template <typename R, typename... A>
+    TypeBuilder& Op(std::string name, R (T::*method)(A...));
+
+    // Takes over the fields and operations of a registered base component type.
+    template <typename Base>
+    TypeBuilder& Inherit();
+
+private:
+    TypeInfo& info_;
+};
+
+}  // namespace vr
+
+#include "platform/scene/FieldCodecs.h"
+
+namespace vr {
+
+template <typename T>
+void Registry::Add() {
+    if (TypeSlot<T>::info) return;
+    auto info = std::make_unique<TypeInfo>();
+    info->name = T::kTypeName;
+    info->create = [] { return std::unique_ptr<Component>(new T()); };
+    TypeBuilder<T> builder(*info);
+    T::Describe(builder);
+    TypeSlot<T>::info = info.get();
+    byName_[info->name] = info.get();
+    types_.push_back(std::move(info));
+}
+
+template <typename T>
+template <typename V>
+TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, V T::*member, std::string description) {
+    using Codec = FieldCodec<V>;
+    FieldInfo f;
+    f.name = std::move(name);
+    f.description = std::move(description);
+    f.typeName = Codec::TypeName();
+    f.save = [member](const Component& c) { return Codec::Save(static_cast<const T&>(c).*member); };
+    f.load = [member](Component& c, const Json& j, LoadContext& ctx, const std::string& where) {
+        Codec::Load(j, static_cast<T&>(c).*member, ctx, where);
+    };
+    f.copy = [member](const Component& src, Component& dst, const Remap& remap) {
+        Codec::Copy(static_cast<const T&>(src).*member, static_cast<T&>(dst).*member, remap);
+    };
+    f.missing = [member](const Component& c) { return Codec::Missing(static_cast<const T&>(c).*member); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+}
+
+template <typename T>
+template <typename E>
+TypeBuilder<T>& TypeBuilder<T>::Enum(std::string name, std::initializer_list<std::pair<const char*, E>> values) {
+    static EnumInfo info;
+    info.name = std::string(T::kTypeName) + "." + name;
+    info.values.clear();
+    for (auto& [n, v] : values) info.values.emplace_back(n, static_cast<int>(v));
+    EnumSlot<E>::info = &info;
+    info_.enums.push_back(&info);
+    return *this;
+}
+
+namespace detail {
+template <typename A>
+struct ArgTraits;
+template <> struct ArgTraits<int> { static constexpr ArgKind kind = ArgKind::Int; static int From(const ArgValue& v) { return std::get<int>(v); } };
+template <> struct ArgTraits<float> { static constexpr ArgKind kind = ArgKind::Float; static float From(const ArgValue& v) { return std::get<float>(v); } };
+template <> struct ArgTraits<bool> { static constexpr ArgKind kind = ArgKind::Bool; static bool From(const ArgValue& v) { return std::get<bool>(v); } };
+template <> struct ArgTraits<std::string> { static constexpr ArgKind kind = ArgKind::String; static std::string From(const ArgValue& v) { return std::get<std::string>(v); } };
+template <> struct ArgTraits<const std::string&> : ArgTraits<std::string> {};
+template <> struct ArgTraits<std::string_view> { static constexpr ArgKind kind = ArgKind::String; static std::string_view From(const ArgValue& v) { return std::get<std::string>(v); } };
+template <> struct ArgTraits<Ref<GameObject>> { static constexpr ArgKind kind = ArgKind::Object; static Ref<GameObject> From(const ArgValue& v) { return std::get<Ref<GameObject>>(v); } };
+template <> struct ArgTraits<const Ref<GameObject>&> : ArgTraits<Ref<GameObject>> {};
+template <> struct ArgTraits<GameObject*> { static constexpr ArgKind kind = ArgKind::Object; static GameObject* From(const ArgValue& v) { return std::get<Ref<GameObject>>(v).get(); } };
+}  // namespace detail
+
+template <typename T>
+template <typename R, typename... A>
+TypeBuilder<T>& TypeBuilder<T>::Op(std::string name, R (T::*method)(A...)) {
+    static_assert(sizeof...(A) <= 1, "operations called by name take no argument or one");
+    OpInfo op;
+    op.name = std::move(name);
+    if constexpr (sizeof...(A) == 0) {
+        op.arg = ArgKind::None;
+        op.call = [method](Component& c, const ArgValue&) { (static_cast<T&>(c).*method)(); };
+    } else {
+        using Arg = std::tuple_element_t<0, std::tuple<A...>>;
+        op.arg = detail::ArgTraits<Arg>::kind;
+        op.call = [method](Component& c, const ArgValue& v) {
+            (static_cast<T&>(c).*method)(detail::ArgTraits<Arg>::From(v));
+        };
+    }
+    // A later registration of the same name (an override in a derived type) replaces the earlier.
+    for (auto& existing : info_.ops)
+        if (existing.name == op.name) { existing = std::move(op); return *this; }
+    info_.ops.push_back(std::move(op));
+    return *this;
+}
+
+template <typename T>
+template <typename Base>
+TypeBuilder<T>& TypeBuilder<T>::Inherit() {
+    static_assert(std::is_base_of_v<Base, T>);
+    const TypeInfo& base = TypeOf<Base>();
+    for (const auto& f : base.fields) info_.fields.push_back(f);
+    for (const auto& o : base.ops) info_.ops.push_back(o);
+    for (const auto* e : base.enums) info_.enums.push_back(e);
+    return *this;
+}
+
+}  // namespace vr

@@ -1,0 +1,310 @@
+#include "platform/scene/Scene.h"
+
+#include <algorithm>
+
+#include "platform/scene/Engine.h"
+#include "platform/scene/Registry.h"
+#include "platform/scene/FieldCodecs.h"
+
+namespace vr {
+
+Scene::Scene(Engine& engine, std::string name, bool running)
+    : engine_(engine), name_(std::move(name)), running_(running), scheduler_(engine.log) {}
+
+Scene::~Scene() { Teardown(); }
+
+void LogHookError(Engine& engine, const Component& component, const char* hook, const std::exception& e) {
+    engine.log.Write(DescribeHookError(component, hook, e));
+}
+
+// --- Objects -----------------------------------------------------------------------------------
+
+GameObject* Scene::NewObject(std::string objectName, GameObject* parent) {
+    auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(objectName)));
+    GameObject* raw = object.get();
+    objects_.push_back(std::move(object));
+    if (parent) {
+        raw->parent_ = parent;
+        parent->children_.push_back(raw);
+        raw->activeInHierarchy_ = parent->activeInHierarchy_;
+    }
+    return raw;
+}
+
+GameObject* Scene::CreateObject(std::string objectName, GameObject* parent) {
+    GameObject* object = NewObject(std::move(objectName), parent);
+    object->awake_ = running_;
+    return object;
+}
+
+GameObject* Scene::CopyTree(const GameObject& original, GameObject* parent, Remap& remap,
+                            std::vector<std::pair<const Component*, Component*>>& copied) {
+    GameObject* copy = NewObject(original.name, parent);
+    copy->tag = original.tag;
+    copy->layer = original.layer;
+    copy->activeSelf_ = original.activeSelf_;
+    copy->activeInHierarchy_ = original.activeSelf_ && (!parent || parent->activeInHierarchy_);
+    copy->localPosition_ = original.localPosition_;
+    copy->localRotation_ = original.localRotation_;
+    copy->localScale_ = original.localScale_;
+    remap.map[&original] = copy;
+    for (const auto& c : original.components_) {
+        std::unique_ptr<Component> made = c->type().create();
+        made->object_ = copy;
+        made->type_ = &c->type();
+        made->enabled_ = c->enabled_;
+        remap.map[c.get()] = made.get();
+        copied.emplace_back(c.get(), made.get());
+        copy->components_.push_back(std::move(made));
+    }
+    for (const GameObject* child : original.children_) CopyTree(*child, copy, remap, copied);
+    return copy;
+}
+
+GameObject* Scene::Instantiate(const GameObject& original, GameObject* parent) {
+    Remap remap;
+    std::vector<std::pair<const Component*, Component*>> copied;
+    GameObject* root = CopyTree(original, parent, remap, copied);
+    for (auto& [src, dst] : copied)
+        for (const FieldInfo& f : src->type().fields) f.copy(*src, *dst, remap);
+    if (running_) WakeTree(*root);
+    return root;
+}
+
+GameObject* Scene::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                               GameObject* parent) {
+    Remap remap;
+    std::vector<std::pair<const Component*, Component*>> copied;
+    GameObject* root = CopyTree(original, parent, remap, copied);
+    root->SetPositionAndRotation(position, rotation);
+    for (auto& [src, dst] : copied)
+        for (const FieldInfo& f : src->type().fields) f.copy(*src, *dst, remap);
+    if (running_) WakeTree(*root);
+    return root;
+}
+
+void Scene::Destroy(GameObject* object, float delay) {
+    if (!object || object->destroying_) return;
+    if (delay > 0) {
+        scheduler_.DestroyLater(*object, engine_.time.time + delay);
+        return;
+    }
+    object->MarkDestroying();
+    markedForDestroy_.push_back(object->handle());
+}
+
+void Scene::Destroy(Component* component, float delay) {
+    if (!component) return;
+    if (delay > 0) {
+        scheduler_.DestroyLater(*component, engine_.time.time + delay);
+        return;
+    }
+    markedForDestroy_.push_back(component->handle());
+}
+
+GameObject* Scene::FindWithTag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (o->tag == tag && o->activeInHierarchy_ && !o->destroying_) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_)
+        if (o->tag == tag && o->activeInHierarchy_ && !o->destroying_) out.push_back(o.get());
+    return out;
+}
+
+static GameObject* FindIn(const std::vector<std::unique_ptr<GameObject>>& objects, std::string_view nameOrPath,
+                          bool includeInactive) {
+    const size_t slash = nameOrPath.find('/');
+    for (const auto& o : objects) {
+        if (o->destroying() || (!includeInactive && !o->activeInHierarchy())) continue;
+        if (slash == std::string_view::npos) {
+            if (o->name == nameOrPath) return o.get();
+        } else if (!o->parent() && o->name == nameOrPath.substr(0, slash)) {
+            GameObject* found = o->FindChild(nameOrPath.substr(slash + 1));
+            if (found && (includeInactive || found->activeInHierarchy())) return found;
+        }
+    }
+    return nullptr;
+}
+
+GameObject* Scene::Find(std::string_view nameOrPath) const { return FindIn(objects_, nameOrPath, false); }
+GameObject* Scene::FindIncludingInactive(std::string_view nameOrPath) const { return FindIn(objects_, nameOrPath, true); }
+
+void Scene::AddSystem(std::unique_ptr<SceneSystem> system) { systems_.push_back(std::move(system)); }
+
+void Scene::NoteMoved(GameObject& object) {
+    object.movedMark_ = movedGeneration_;
+    if (moved_.size() < kMaxListedMoves)
+        moved_.push_back(object.handle());
+    else
+        movedOverflow_ = true;
+}
+
+bool Scene::TakeMovedObjects(std::vector<Handle>& out) {
+    out.clear();
+    out.swap(moved_);
+    const bool complete = !movedOverflow_;
+    movedOverflow_ = false;
+    // A new generation: every object may be listed again at its next move.
+    if (++movedGeneration_ == 0) movedGeneration_ = 1;
+    return complete;
+}
+
+// --- Lifecycle ---------------------------------------------------------------------------------
+
+void Scene::SetComponentLive(Component& c, bool live) {
+    if (live == c.live_) return;
+    c.live_ = live;
+    if (live) {
+        Guard(c, "OnEnable", [&] { c.OnEnable(); });
+        if (!c.started_) pendingStarts_.emplace_back(&c);
+    } else {
+        Guard(c, "OnDisable", [&] { c.OnDisable(); });
+    }
+}
+
+void Scene::ApplyLiveness(GameObject& object) {
+    const bool objectLive = running_ && object.awake_ && object.activeInHierarchy_ && !object.destroying_;
+    // Index loops: a hook may add components or children while we walk.
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (objectLive && !c.awoken_) {
+            c.awoken_ = true;
+            Guard(c, "Awake", [&] { c.Awake(); });
+            if (!object.activeInHierarchy_ || object.destroying_) break;  // Awake turned it off
+        }
+        SetComponentLive(c, objectLive && c.enabled_ && object.activeInHierarchy_ && !object.destroying_);
+        if (!object.activeInHierarchy_) scheduler_.StopRoutines(c);
+    }
+    for (size_t i = 0; i < object.children_.size(); ++i) ApplyLiveness(*object.children_[i]);
+}
+
+void Scene::WakeTree(GameObject& root) {
+    struct Local {
+        static void Mark(GameObject& o) {
+            o.awake_ = true;
+            for (GameObject* child : o.children_) Mark(*child);
+        }
+    };
+    Local::Mark(root);
+    ApplyLiveness(root);
+}
+
+void Scene::Begin() {
+    running_ = true;
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (!objects_[i]->parent_ && !objects_[i]->awake_) WakeTree(*objects_[i]);
+    for (auto& s : systems_) s->OnSceneReady();
+}
+
+void Scene::RunPendingStarts() {
+    while (!pendingStarts_.empty()) {
+        std::vector<Ref<Component>> batch;
+        batch.swap(pendingStarts_);
+        for (auto& ref : batch) {
+            Component* c = ref.TryGet();
+            if (!c || c->started_ || !c->live_) continue;
+            c->started_ = true;
+            Guard(*c, "Start", [&] { c->Start(); });
+        }
+    }
+}
+
+template <typename F>
+void Scene::ForEachLive(const char* hookName, F&& f) {
+    const size_t count = objects_.size();
+    for (size_t i = 0; i < count; ++i) {
+        GameObject& o = *objects_[i];
+        if (!o.activeInHierarchy_ || o.destroying_ || !o.awake_) continue;
+        const size_t n = o.components_.size();
+        for (size_t k = 0; k < n && k < o.components_.size(); ++k) {
+            Component& c = *o.components_[k];
+            if (!c.live_ || !c.started_) continue;
+            Guard(c, hookName, [&] { f(c); });
+            if (o.destroying_ || !o.activeInHierarchy_) break;
+        }
+    }
+}
+
+void Scene::RunFixedUpdate() { ForEachLive("FixedUpdate", [](Component& c) { c.FixedUpdate(); }); }
+void Scene::RunUpdate() { ForEachLive("Update", [](Component& c) { c.Update(); }); }
+void Scene::RunOnGUI() { ForEachLive("OnGUI", [](Component& c) { c.OnGUI(); }); }
+
+void Scene::DestroyNow(GameObject* object) {
+    // Children first go with it; hooks see a consistent tree until the objects are freed.
+    struct Local {
+        static void Hooks(Scene& s, GameObject& o) {
+            for (size_t i = 0; i < o.components_.size(); ++i) {
+                Component& c = *o.components_[i];
+                if (c.live_) {
+                    c.live_ = false;
+                    s.Guard(c, "OnDisable", [&] { c.OnDisable(); });
+                }
+                if (c.awoken_) s.Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
+                s.scheduler_.Cancel(c);
+                s.scheduler_.StopRoutines(c);
+            }
+            for (size_t i = 0; i < o.children_.size(); ++i) Hooks(s, *o.children_[i]);
+        }
+    };
+    Local::Hooks(*this, *object);
+    if (object->parent_) {
+        auto& siblings = object->parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), object), siblings.end());
+        object->parent_ = nullptr;
+    }
+}
+
+void Scene::RunDestructions(double now) {
+    for (Handle h : scheduler_.TakeDueDestructions(now)) markedForDestroy_.push_back(h);
+    bool any = false;
+    // OnDestroy hooks may destroy more; keep going until nothing new is marked.
+    while (!markedForDestroy_.empty()) {
+        std::vector<Handle> batch;
+        batch.swap(markedForDestroy_);
+        for (Handle h : batch) {
+            Object* target = handles::Resolve(h);
+            if (!target) continue;
+            if (auto* object = dynamic_cast<GameObject*>(target)) {
+                object->MarkDestroying();
+                DestroyNow(object);
+                any = true;
+            } else if (auto* c = dynamic_cast<Component*>(target)) {
+                GameObject& owner = c->gameObject();
+                if (c->live_) {
+                    c->live_ = false;
+                    Guard(*c, "OnDisable", [&] { c->OnDisable(); });
+                }
+                if (c->awoken_) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
+                scheduler_.Cancel(*c);
+                scheduler_.StopRoutines(*c);
+                auto& list = owner.components_;
+                list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
+            }
+        }
+    }
+    if (any)
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroying_; }),
+                       objects_.end());
+}
+
+void Scene::Teardown() {
+    if (tearingDown_) return;
+    tearingDown_ = true;
+    for (auto& s : systems_) s->OnSceneEnd();
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        if (o->parent_ || o->destroying_) continue;
+        o->MarkDestroying();
+        DestroyNow(o);
+    }
+    scheduler_.Clear();
+    // Components are freed before the systems they may have registered with.
+    objects_.clear();
+    systems_.clear();
+}
+
+}  // namespace vr

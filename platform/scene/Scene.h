@@ -1,0 +1,166 @@
+#pragma once
+// The running scene: its objects in creation order (which is the order hooks run and searches
+// look), its scheduler, its subsystems and the settings from its file.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scheduler.h"
+#include "platform/scene/SceneSystem.h"
+
+namespace vr {
+
+class Engine;
+class Remap;
+
+class Scene {
+public:
+    // `running` scenes call hooks; the template store is a scene that never runs.
+    Scene(Engine& engine, std::string name, bool running);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Engine& engine() const { return engine_; }
+    const std::string& name() const { return name_; }
+    bool running() const { return running_; }
+    // Settings from the scene file's "settings" object, for the subsystems to read.
+    nlohmann::json settings = nlohmann::json::object();
+    Scheduler& scheduler() { return scheduler_; }
+
+    // --- Objects ---------------------------------------------------------------------------------
+    // A new empty object (at the top level, or under `parent`), active and awake at once.
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    // Copies `original` with its whole tree, components and field values; references inside the
+    // copied tree point at the copies, others stay. The copy is placed at `position` and
+    // `rotation` (world) under `parent`, woken, and its Start runs before its first frame.
+    GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                            GameObject* parent = nullptr);
+    // The same, keeping the original's own local position and rotation.
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+    // Marks `object` and its tree for destruction at the end of this frame, or `delay` seconds
+    // from now. Hooks of a marked object no longer run. Safe on what is already going.
+    void Destroy(GameObject* object, float delay = 0);
+    // Removes one component at the end of the frame (or after `delay`).
+    void Destroy(Component* component, float delay = 0);
+
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    // Active objects only, in creation order.
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    // By name, or by path "Parent/Child" from the top level. Active objects only.
+    GameObject* Find(std::string_view nameOrPath) const;
+    GameObject* FindIncludingInactive(std::string_view nameOrPath) const;
+    // Components of type T on active objects, in creation order.
+    template <typename T>
+    T* FindObjectOfType() const;
+    template <typename T>
+    std::vector<T*> FindObjectsOfType() const;
+
+    // --- Subsystems ------------------------------------------------------------------------------
+    template <typename T>
+    T* GetSystem() const;
+    void AddSystem(std::unique_ptr<SceneSystem> system);
+    const std::vector<std::unique_ptr<SceneSystem>>& systems() const { return systems_; }
+
+    // --- Driven by the engine and the loader ---------------------------------------------------------
+    // Makes a loaded scene run: wakes its objects in order, then tells the systems it is ready.
+    void Begin();
+    // Wakes `root`'s tree: Awake and OnEnable for live components; queues their Start.
+    void WakeTree(GameObject& root);
+    // Runs Start for every live component that has not started. Newly started components may
+    // add more; those run too.
+    void RunPendingStarts();
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunOnGUI();
+    // Destroys every object whose time has come and every object marked this frame.
+    void RunDestructions(double now);
+    // Tears down every object (OnDisable, OnDestroy), then the subsystems.
+    void Teardown();
+
+    // Calls `hook` on `component` and catches what escapes, logging one line.
+    template <typename F>
+    void Guard(Component& component, const char* hookName, F&& hook);
+
+    // Counts for benchmarks and tests.
+    size_t ObjectCount() const { return objects_.size(); }
+
+    // --- Moved objects (for the physics, which mirrors colliders) -----------------------------------
+    // Hands over the objects whose local transform or parent changed since the last call, each
+    // once (their children moved with them and are not listed), and starts a new list. False
+    // when more than kMaxListedMoves moved: the list was given up and anything may have moved.
+    bool TakeMovedObjects(std::vector<Handle>& out);
+    static constexpr size_t kMaxListedMoves = 16384;  // a horde of 1000 ragdolled enemies moves ~5000
+
+private:
+    friend class GameObject;
+    friend class SceneLoader;
+    friend class Component;
+    GameObject* NewObject(std::string name, GameObject* parent);
+    GameObject* CopyTree(const GameObject& original, GameObject* parent, Remap& remap,
+                         std::vector<std::pair<const Component*, Component*>>& copied);
+    void ApplyLiveness(GameObject& object);
+    void SetComponentLive(Component& c, bool live);
+    void DestroyNow(GameObject* object);
+    void NoteMoved(GameObject& object);
+    template <typename F>
+    void ForEachLive(const char* hookName, F&& f);
+
+    Engine& engine_;
+    std::string name_;
+    bool running_;
+    Scheduler scheduler_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Ref<Component>> pendingStarts_;
+    std::vector<Handle> markedForDestroy_;
+    std::vector<std::unique_ptr<SceneSystem>> systems_;
+    bool tearingDown_ = false;
+    std::vector<Handle> moved_;
+    uint32_t movedGeneration_ = 1;
+    bool movedOverflow_ = false;
+};
+
+void LogHookError(Engine& engine, const Component& component, const char* hook, const std::exception& e);
+
+template <typename F>
+void Scene::Guard(Component& component, const char* hookName, F&& hook) {
+    try {
+        hook();
+    } catch (const std::exception& e) {
+        LogHookError(engine_, component, hookName, e);
+    }
+}
+
+template <typename T>
+T* Scene::FindObjectOfType() const {
+    for (const auto& o : objects_)
+        if (o->activeInHierarchy() && !o->destroying())
+            if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+template <typename T>
+std::vector<T*> Scene::FindObjectsOfType() const {
+    std::vector<T*> out;
+    for (const auto& o : objects_)
+        if (o->activeInHierarchy() && !o->destroying())
+            for (T* t : o->GetComponents<T>()) out.push_back(t);
+    return out;
+}
+
+template <typename T>
+T* Scene::GetSystem() const {
+    for (const auto& s : systems_)
+        if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+}
+
+}  // namespace vr

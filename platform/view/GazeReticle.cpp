@@ -1,0 +1,43 @@
+#include "platform/view/GazeReticle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/PresentationSystem.h"
+#include "platform/scene/Scene.h"
+
+namespace vr {
+
+void GazeReticle::Describe(TypeBuilder<GazeReticle>& t) {
+    t.Field("color", &GazeReticle::color);
+    t.Field("progressColor", &GazeReticle::progressColor);
+    t.Field("size", &GazeReticle::size);
+    t.Field("defaultDistance", &GazeReticle::defaultDistance);
+    t.Field("maxDistance", &GazeReticle::maxDistance);
+    t.Op("SetProgress", &GazeReticle::SetProgress);
+}
+
+void GazeReticle::SetProgress(float value) {
+    progress_ = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0;
+    setThisFrame_ = true;
+}
+
+void GazeReticle::EndFrame(float hitDistance, float dt) {
+    if (!setThisFrame_) progress_ = 0;
+    setThisFrame_ = false;
+    const bool hit = hitDistance > 0 && std::isfinite(hitDistance);
+    const float target = hit ? std::min(hitDistance, maxDistance) : defaultDistance;
+    if (distance_ <= 0) {
+        distance_ = target;
+        return;
+    }
+    // Quick towards a hit, slower back to the resting depth, so a ray slipping off an edge for a
+    // frame does not make the ring jump.
+    const float tau = hit ? 0.05f : 0.3f;
+    distance_ += (target - distance_) * (1 - std::exp(-std::max(dt, 0.0f) / tau));
+}
+
+void GazeReticle::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::reticles); }
+void GazeReticle::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::reticles); }
+
+}  // namespace vr
