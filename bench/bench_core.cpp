@@ -15,15 +15,18 @@ class Idle : public Component {
     VR_COMPONENT(Idle)
     float speed = 1;
     int frames = 0;
+    int calls = 0;
     Ref<GameObject> target;
     void Update() override { ++frames; }
     void FixedUpdate() override {}
+    void Tick() { ++calls; }
 };
 
 void Idle::Describe(TypeBuilder<Idle>& t) {
     t.Field("speed", &Idle::speed);
     t.Field("frames", &Idle::frames);
     t.Field("target", &Idle::target);
+    t.Op("Tick", &Idle::Tick);
 }
 
 std::string SceneWith(int objects) {
@@ -82,6 +85,25 @@ void BM_TemplateCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TemplateCopy)->Unit(benchmark::kMicrosecond);
+
+// A frame in which N invokes fall due at once (a wave of spawned enemies all scheduling their
+// start): the cost per invoke should not grow with N.
+void BM_InvokesDueInOneFrame(benchmark::State& state) {
+    Registry::Global().Add<Idle>();
+    test::TestEngine t;
+    t.LoadScene(R"({"objects": [{"name": "A", "components": [{"type": "Idle"}]}]})");
+    Idle* idle = t.Get<Idle>("A");
+    const int invokes = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < invokes; ++i) idle->Invoke("Tick", 0);
+        state.ResumeTiming();
+        t->Frame(1.0f / 60.0f);
+    }
+    state.counters["ns_per_invoke"] =
+        benchmark::Counter(double(invokes) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_InvokesDueInOneFrame)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
