@@ -6,8 +6,8 @@
 
 #include "app/Sim.h"
 #include "platform/physics/Collider.h"
-#include "platform/scene/Engine.h"
 #include "platform/physics/Physics.h"
+#include "platform/scene/Engine.h"
 
 namespace vr {
 

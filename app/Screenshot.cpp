@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "app/Presentation.h"
-#include "platform/view/HeadMountedView.h"
 #include "platform/render/OffscreenGl.h"
+#include "platform/view/HeadMountedView.h"
 
 namespace vr {
 

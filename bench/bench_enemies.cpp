@@ -16,9 +16,9 @@
 #include <fmt/format.h>
 
 #include "game/ComponentTable.h"
-#include "platform/scene/Engine.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/Registry.h"
 
 using namespace vr;

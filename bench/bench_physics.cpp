@@ -23,10 +23,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/physics/BoxCollider.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshInternal.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "tests/support/TestEngine.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/view/HeadMountedView.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/OffscreenGl.h"
+#include "platform/view/HeadMountedView.h"
 #include "tests/support/TestEngine.h"
 
 using namespace vr;

@@ -1,7 +1,7 @@
 #include "core/HpMachine.h"
 
-#include "platform/scene/GameObject.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
 
 namespace vr {
 

@@ -1,8 +1,8 @@
 #include "core/PlayerController.h"
 
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
-#include "platform/render/MeshRenderer.h"
 
 namespace vr {
 

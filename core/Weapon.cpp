@@ -9,12 +9,12 @@
 #include "enemies/Swat.h"
 #include "enemies/Zombie.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Light.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/view/Gaze.h"
-#include "platform/render/Light.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/physics/Physics.h"
 
 namespace vr {
 

@@ -11,9 +11,9 @@
 
 #include "core/Hp.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/scene/GameObject.h"
 #include "platform/base/Handle.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
 
 namespace vr {
 

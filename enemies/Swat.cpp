@@ -4,9 +4,9 @@
 
 #include "core/PlayerController.h"
 #include "enemies/EnemyCommon.h"
+#include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Engine.h"
-#include "platform/navigation/NavMeshObstacle.h"
 #include "platform/scene/Scene.h"
 
 namespace vr {

@@ -16,11 +16,11 @@
 #include "core/Hp.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/scene/Component.h"
 #include "platform/navigation/NavMeshAgent.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/scene/Registry.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Registry.h"
 
 namespace vr {
 

@@ -2,12 +2,12 @@
 
 #include "core/PlayerController.h"
 #include "enemies/EnemyCommon.h"
+#include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
-#include "platform/scene/Engine.h"
-#include "platform/navigation/NavMeshObstacle.h"
-#include "platform/scene/Scene.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Scene.h"
 
 namespace vr {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/animation/AnimationSystem.h"
 #include "platform/scene/Engine.h"
-#include "platform/render/PresentationSystem.h"
 #include "platform/scene/Scene.h"
 
 namespace vr {
@@ -143,7 +143,7 @@ void Animator::ApplyPose() {
     }
 }
 
-void Animator::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::animators); }
-void Animator::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::animators); }
+void Animator::OnEnable() { JoinSystemList(this, &AnimationSystem::animators); }
+void Animator::OnDisable() { LeaveSystemList(this, &AnimationSystem::animators); }
 
 }  // namespace vr

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/Assets.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Assets.h"
 
 namespace vr {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/scene/Engine.h"
-#include "platform/render/PresentationSystem.h"
 #include "platform/scene/Scene.h"
 
 namespace vr {
@@ -106,7 +106,7 @@ void AudioSource::PlayClipAtPoint(Scene& scene, const Asset<AudioClip>& sound, c
 
 void AudioSource::PlayClipAtPoint(Scene& scene, const std::shared_ptr<AudioClip>& sound, const Vec3& position, float volume) {
     if (!sound) return;
-    auto* system = PresentationSystem::Of(scene);
+    auto* system = AudioSystem::Of(scene);
     if (!system) return;
     if (system->pointSounds.size() >= 256) system->pointSounds.erase(system->pointSounds.begin());
     static unsigned serial = 0;
@@ -114,13 +114,13 @@ void AudioSource::PlayClipAtPoint(Scene& scene, const std::shared_ptr<AudioClip>
 }
 
 void AudioSource::OnEnable() {
-    PresentationSystem::Join(this, &PresentationSystem::sources);
+    JoinSystemList(this, &AudioSystem::sources);
     if (playOnAwake && clip.ptr) Play();
 }
 
 void AudioSource::OnDisable() {
     Stop();
-    PresentationSystem::Leave(this, &PresentationSystem::sources);
+    LeaveSystemList(this, &AudioSystem::sources);
 }
 
 void AudioSource::OnDestroy() { Stop(); }

@@ -3,10 +3,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include "platform/view/Camera.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
+#include "platform/view/Camera.h"
 
 namespace vr {
 
@@ -69,7 +69,7 @@ OpenAlOutput::Playing& OpenAlOutput::Ensure(const Key& key, const AudioSource::V
     return it->second;
 }
 
-void OpenAlOutput::Sync(PresentationSystem& system) {
+void OpenAlOutput::Sync(AudioSystem& system) {
     if (!context_) return;
     Scene& scene = system.scene();
     const double now = scene.engine().time.time;

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/render/PresentationSystem.h"
+#include "platform/audio/AudioSystem.h"
 
 namespace vr {
 
@@ -21,7 +21,7 @@ public:
 
     // Opens the default device. False, with the reason, when there is none.
     bool Open(std::string& error);
-    void Sync(PresentationSystem& system) override;
+    void Sync(AudioSystem& system) override;
     void StopAll() override;
 
 private:

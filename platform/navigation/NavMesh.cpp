@@ -11,17 +11,17 @@
 #include <fstream>
 #include <typeinfo>
 
-#include "platform/physics/BoxCollider.h"
-#include "platform/physics/CapsuleCollider.h"
-#include "platform/scene/Engine.h"
-#include "platform/scene/GameObject.h"
-#include "platform/physics/MeshCollider.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshInternal.h"
 #include "platform/navigation/NavMeshObstacle.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/scene/Scene.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 
 namespace vr {
 

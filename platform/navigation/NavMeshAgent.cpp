@@ -1,7 +1,7 @@
 #include "platform/navigation/NavMeshAgent.h"
 
-#include "platform/scene/GameObject.h"
 #include "platform/navigation/NavMeshInternal.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 

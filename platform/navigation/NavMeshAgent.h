@@ -12,8 +12,8 @@
 // Resume() goes on along it. Setting a new destination on a stopped agent plans the new path
 // but does NOT resume the agent: it stays stopped until Resume().
 
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Component.h"
 
 namespace vr {
 

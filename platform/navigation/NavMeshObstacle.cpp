@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/scene/GameObject.h"
 #include "platform/navigation/NavMeshInternal.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 

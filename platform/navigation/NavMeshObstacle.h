@@ -5,8 +5,8 @@
 // on an object that also has an enabled NavMeshAgent is left to the agent (agents avoid each
 // other anyway), so the agent never avoids itself.
 
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Component.h"
 
 namespace vr {
 

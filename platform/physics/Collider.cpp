@@ -1,8 +1,8 @@
 #include "platform/physics/Collider.h"
 
-#include "platform/scene/GameObject.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 
 namespace vr {

@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/physics/Collider.h"
 #include "platform/base/Handle.h"
 #include "platform/base/Math.h"
+#include "platform/physics/Collider.h"
 
 namespace vr {
 

@@ -3,8 +3,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/physics/Collider.h"
-#include "platform/scene/GameObject.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 

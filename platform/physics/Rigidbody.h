@@ -14,8 +14,8 @@
 // on (a ragdoll's bones); joined bodies do not collide with each other. A ragdoll falls when
 // its bodies stop being kinematic and freezes where it lies when they become kinematic again.
 
-#include "platform/scene/Component.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Component.h"
 
 namespace vr {
 

@@ -10,19 +10,19 @@
 
 #include <stb_truetype.h>
 
-#include "platform/view/Camera.h"
-#include "platform/scene/Engine.h"
 #include "platform/render/Font.h"
-#include "platform/view/GazeReticle.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Overlay.h"
 #include "platform/render/ParticleSystem.h"
-#include "platform/scene/Scene.h"
-#include "platform/ui/Slider.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
-#include "platform/ui/UiImage.h"
-#include "platform/ui/UiText.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Scene.h"
+#include "platform/view/Camera.h"
+#include "platform/view/GazeReticle.h"
+#include "platform/view/HeadMountedView.h"
+#include "platform/view/ViewSystem.h"
 
 namespace vr {
 
@@ -683,7 +683,7 @@ struct GlRenderer::Impl {
         }
     }
 
-    void GatherLights(PresentationSystem& sys) {
+    void GatherLights(RenderSystem& sys) {
         lights.clear();
         for (Light* l : sys.lights) {
             const GameObject& o = l->gameObject();
@@ -822,11 +822,13 @@ struct GlRenderer::Impl {
         FlushQuads(TextureOf(p.texture.get()), p.texture ? 1 : 3, viewProjection);
     }
 
-    void DrawReticles(PresentationSystem& sys) {
+    void DrawReticles(Scene& scene) {
+        ViewSystem* view = ViewSystem::Of(scene);
+        if (!view) return;
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        for (GazeReticle* r : sys.reticles) {
+        for (GazeReticle* r : view->reticles) {
             const GameObject& head = r->gameObject();
             const float d = r->distance() > 0 ? r->distance() : r->defaultDistance;
             const Vec3 centre = head.position() + head.forward() * d;
@@ -839,8 +841,38 @@ struct GlRenderer::Impl {
         glEnable(GL_DEPTH_TEST);
     }
 
-    // The overlay: images, sliders, texts, then the frame's labels, in canvas pixels.
-    void DrawOverlay(PresentationSystem& sys, int vx, int vy, int vw, int vh) {
+    // The overlay, in canvas pixels: whatever the scene's overlay sources paint (the ui's
+    // images, sliders, texts and the frame's labels).
+    struct OverlayPass final : OverlayPainter {
+        Impl& gl;
+        const Mat4& ortho;
+        bool pendingFills = false;
+        OverlayPass(Impl& impl, const Mat4& o) : gl(impl), ortho(o) {}
+        void RectQuad(const Rect& r, const Vec4& color) {
+            gl.PushQuad({r.x, r.y, 0}, {r.x + r.width, r.y, 0}, {r.x + r.width, r.y + r.height, 0}, {r.x, r.y + r.height, 0},
+                        {0, 0}, {1, 1}, color);
+        }
+        void FlushFills() {
+            if (pendingFills) gl.FlushQuads(gl.whiteTexture, 0, ortho);
+            pendingFills = false;
+        }
+        void FillRect(const Rect& r, const Color& color) override {
+            RectQuad(r, ToVec4(color));
+            pendingFills = true;
+        }
+        void Image(const Rect& r, const Color& color, const Texture* texture) override {
+            FlushFills();
+            RectQuad(r, ToVec4(color));
+            gl.FlushQuads(gl.TextureOf(texture), texture ? 1 : 0, ortho);
+        }
+        void Text(const Font* font, std::string_view text, const Rect& r, float pixelSize, TextAnchor anchor,
+                  const Color& color) override {
+            FlushFills();
+            gl.DrawScreenText(font ? font : Font::Default().get(), text, r, pixelSize, anchor, ToVec4(color), ortho);
+        }
+    };
+
+    void DrawOverlay(Scene& scene, int vx, int vy, int vw, int vh) {
         const int sw = std::max(1, engine.app.screenWidth), sh = std::max(1, engine.app.screenHeight);
         // The canvas is the screen; in an eye's square picture it is fitted by width, centred.
         const float scale = std::min(float(vw) / sw, float(vh) / sh);
@@ -852,32 +884,12 @@ struct GlRenderer::Impl {
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        auto rectQuad = [&](const Rect& r, const Vec4& color, Vec2 uv0 = {0, 0}, Vec2 uv1 = {1, 1}) {
-            PushQuad({r.x, r.y, 0}, {r.x + r.width, r.y, 0}, {r.x + r.width, r.y + r.height, 0}, {r.x, r.y + r.height, 0}, uv0, uv1, color);
-        };
-        for (UiImage* img : sys.uiImages) {
-            Vec4 c = ToVec4(img->color);
-            c.a *= CanvasAlpha(img->gameObject());
-            rectQuad(img->ScreenRect(sw, sh), c);
-            FlushQuads(TextureOf(img->sprite.get()), img->sprite ? 1 : 0, ortho);
-        }
-        for (Slider* s : sys.sliders) {
-            const float alpha = CanvasAlpha(s->gameObject());
-            const Rect r = s->ScreenRect(sw, sh);
-            Vec4 bg = ToVec4(s->backgroundColor), fill = ToVec4(s->fillColor);
-            bg.a *= alpha;
-            fill.a *= alpha;
-            rectQuad(r, bg);
-            rectQuad({r.x, r.y, r.width * s->normalizedValue(), r.height}, fill);
-        }
-        FlushQuads(whiteTexture, 0, ortho);
-        for (UiText* t : sys.uiTexts) {
-            Vec4 c = ToVec4(t->color);
-            c.a *= CanvasAlpha(t->gameObject());
-            DrawScreenText(FontOf(t->font), t->text, t->ScreenRect(sw, sh), t->fontSize, t->alignment, c, ortho);
-        }
-        for (const auto& l : Presentation(engine).lastLabels)
-            DrawScreenText(FontOf({}), l.text, l.rect, l.fontSize, TextAnchor::UpperLeft, ToVec4(l.color), ortho);
+        OverlayPass pass(*this, ortho);
+        for (const auto& system : scene.systems())
+            if (auto* source = dynamic_cast<OverlaySource*>(system.get())) {
+                source->PaintOverlay(pass, sw, sh);
+                pass.FlushFills();
+            }
         glEnable(GL_DEPTH_TEST);
     }
 
@@ -900,7 +912,7 @@ struct GlRenderer::Impl {
     }
 
     // One view of the scene from `eyePos` with `rotation`, into the viewport given.
-    void DrawView(Scene& scene, PresentationSystem& sys, const Camera& cam, const Vec3& eyePos, const Quat& rotation,
+    void DrawView(Scene& scene, RenderSystem& sys, const Camera& cam, const Vec3& eyePos, const Quat& rotation,
                   const Mat4& proj, int vx, int vy, int vw, int vh) {
         eye = eyePos;
         camRight = rotation * kRight;
@@ -953,10 +965,9 @@ struct GlRenderer::Impl {
                 case 3: DrawParticles(*static_cast<const ParticleSystem*>(t.item)); break;
             }
         }
-        DrawReticles(sys);
+        DrawReticles(scene);
         glDepthMask(GL_TRUE);
-        DrawOverlay(sys, vx, vy, vw, vh);
-        (void)scene;
+        DrawOverlay(scene, vx, vy, vw, vh);
     }
 
     void EnsureEyes(int size) {
@@ -1010,7 +1021,7 @@ struct GlRenderer::Impl {
     }
 
     void Frame(Scene& scene) {
-        PresentationSystem* sys = PresentationSystem::Of(scene);
+        RenderSystem* sys = RenderSystem::Of(scene);
         glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
         glViewport(0, 0, targetW, targetH);
         glDisable(GL_SCISSOR_TEST);
@@ -1020,7 +1031,7 @@ struct GlRenderer::Impl {
         const Camera* cam = Camera::Current(scene);
         HeadMountedView& viewer = Viewer(engine);
         if (!cam) {
-            DrawOverlay(*sys, 0, 0, targetW, targetH);
+            DrawOverlay(scene, 0, 0, targetW, targetH);
             return;
         }
         GatherLights(*sys);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/PresentationSystem.h"
+#include "platform/render/RenderSystem.h"
 
 namespace vr {
 

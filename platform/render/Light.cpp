@@ -1,6 +1,6 @@
 #include "platform/render/Light.h"
 
-#include "platform/render/PresentationSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/Scene.h"
 
 namespace vr {
@@ -13,7 +13,7 @@ void Light::Describe(TypeBuilder<Light>& t) {
     t.Field("range", &Light::range);
 }
 
-void Light::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::lights); }
-void Light::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::lights); }
+void Light::OnEnable() { JoinSystemList(this, &RenderSystem::lights); }
+void Light::OnDisable() { LeaveSystemList(this, &RenderSystem::lights); }
 
 }  // namespace vr

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/Assets.h"
 #include "platform/base/Math.h"
 #include "platform/render/Texture.h"
+#include "platform/scene/Assets.h"
 
 namespace vr {
 

@@ -1,6 +1,6 @@
 #include "platform/render/MeshRenderer.h"
 
-#include "platform/render/PresentationSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/Scene.h"
 
 namespace vr {
@@ -58,7 +58,7 @@ void MeshRenderer::LocalBounds(Vec3& centre, Vec3& half) const {
     }
 }
 
-void MeshRenderer::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::meshes); }
-void MeshRenderer::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::meshes); }
+void MeshRenderer::OnEnable() { JoinSystemList(this, &RenderSystem::meshes); }
+void MeshRenderer::OnDisable() { LeaveSystemList(this, &RenderSystem::meshes); }
 
 }  // namespace vr

@@ -17,8 +17,8 @@
 
 #include <memory>
 
-#include "platform/scene/Component.h"
 #include "platform/render/Material.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"
 
 namespace vr {

@@ -7,8 +7,8 @@
 
 #include <stb_image_write.h>
 
-#include "platform/scene/Engine.h"
 #include "platform/render/GlRenderer.h"
+#include "platform/scene/Engine.h"
 
 namespace vr {
 
@@ -96,7 +96,7 @@ std::vector<uint8_t> OffscreenGl::ReadPixels() const {
 OffscreenView::OffscreenView() = default;
 
 OffscreenView::~OffscreenView() {
-    if (engine_ && Presentation(*engine_).renderer == renderer_.get()) Presentation(*engine_).renderer = nullptr;
+    if (engine_ && Rendering(*engine_).renderer == renderer_.get()) Rendering(*engine_).renderer = nullptr;
     renderer_.reset();  // GL objects go while the context is still current
 }
 
@@ -111,7 +111,7 @@ bool OffscreenView::Start(Engine& engine, int width, int height, std::string& er
     engine_ = &engine;
     engine.app.screenWidth = width;
     engine.app.screenHeight = height;
-    PresentationRuntime& rt = Presentation(engine);
+    RenderRuntime& rt = Rendering(engine);
     rt.renderer = renderer_.get();
     rt.drawEveryFrame = false;
     return true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/GameObject.h"
-#include "platform/render/PresentationSystem.h"
 #include "platform/scene/Scene.h"
 
 namespace vr {
@@ -61,12 +61,12 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::OnEnable() {
-    PresentationSystem::Join(this, &PresentationSystem::particles);
+    JoinSystemList(this, &RenderSystem::particles);
     if (playOnAwake) Play();
 }
 
 void ParticleSystem::OnDisable() {
-    PresentationSystem::Leave(this, &PresentationSystem::particles);
+    LeaveSystemList(this, &RenderSystem::particles);
     playing_ = emitting_ = false;
     alive_ = 0;
 }

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/scene/Component.h"
 #include "platform/render/Material.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"
 
 namespace vr {

@@ -1,6 +1,6 @@
 #include "platform/render/SpriteRenderer.h"
 
-#include "platform/render/PresentationSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/Scene.h"
 
 namespace vr {
@@ -13,7 +13,7 @@ void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
     t.Field("sortingOrder", &SpriteRenderer::sortingOrder);
 }
 
-void SpriteRenderer::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::sprites); }
-void SpriteRenderer::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::sprites); }
+void SpriteRenderer::OnEnable() { JoinSystemList(this, &RenderSystem::sprites); }
+void SpriteRenderer::OnDisable() { LeaveSystemList(this, &RenderSystem::sprites); }
 
 }  // namespace vr

@@ -3,8 +3,8 @@
 // origin and facing -Z (or always facing the camera with `billboard`). Colour multiplies the
 // picture, alpha blends it; a colour of (0, 0, 0, 0) hides it.
 
-#include "platform/scene/Component.h"
 #include "platform/render/Material.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"
 
 namespace vr {

@@ -1,6 +1,6 @@
 #include "platform/render/TextMesh.h"
 
-#include "platform/render/PresentationSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/Scene.h"
 
 namespace vr {
@@ -22,7 +22,7 @@ void TextMesh::Describe(TypeBuilder<TextMesh>& t) {
     t.Field("font", &TextMesh::font);
 }
 
-void TextMesh::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::texts); }
-void TextMesh::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::texts); }
+void TextMesh::OnEnable() { JoinSystemList(this, &RenderSystem::texts); }
+void TextMesh::OnDisable() { LeaveSystemList(this, &RenderSystem::texts); }
 
 }  // namespace vr

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/scene/Component.h"
 #include "platform/render/Font.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"
 
 namespace vr {

@@ -27,9 +27,12 @@ fs::path DefaultDataDir() {
     return fs::temp_directory_path() / "vrshooter";
 }
 
-Engine::Engine(EngineOptions options) : log(options.logToStderr), app(log), options_(std::move(options)) {
-    RegisterPlatformComponents(Registry::Global());
-    RegisterPlatformSystems(*this);
+Engine::Engine(EngineOptions options, std::span<const EngineModule> modules)
+    : log(options.logToStderr), app(log), options_(std::move(options)) {
+    for (const EngineModule& m : modules) {
+        if (m.registerComponents) m.registerComponents(Registry::Global());
+        if (m.registerSystems) m.registerSystems(*this);
+    }
     if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
     if (options_.assetsDir.empty()) options_.assetsDir = DefaultAssetsDir();
     std::error_code ec;

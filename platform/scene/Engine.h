@@ -20,20 +20,21 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/services/App.h"
-#include "platform/scene/Assets.h"
-#include "platform/services/Input.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
-#include "platform/scene/Scene.h"
-#include "platform/services/Settings.h"
 #include "platform/base/Time.h"
+#include "platform/scene/Assets.h"
+#include "platform/scene/Scene.h"
+#include "platform/services/App.h"
+#include "platform/services/Input.h"
+#include "platform/services/Settings.h"
 
 namespace vr {
 
@@ -51,9 +52,21 @@ struct EngineOptions {
 std::filesystem::path DefaultAssetsDir();
 std::filesystem::path DefaultDataDir();
 
+// One subsystem of the engine layer (physics, rendering...) as an engine takes it on when it
+// starts: its component types go into the registry, its per-scene systems into every scene.
+struct EngineModule {
+    void (*registerComponents)(Registry& registry) = nullptr;
+    void (*registerSystems)(Engine& engine) = nullptr;
+};
+
 class Engine {
 public:
+    // An engine with every subsystem of the engine layer (the list is in
+    // platform/PlatformComponents.cpp, the one place that knows them all; the game's types are
+    // registered by game/ComponentTable.h's RegisterGameComponents).
     explicit Engine(EngineOptions options = {});
+    // An engine with only `modules`, in this order (their systems run in this order too).
+    Engine(EngineOptions options, std::span<const EngineModule> modules);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -125,12 +138,5 @@ T& Engine::Keep() {
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
 }
-
-// Registers the engine's own component types (the engine does this when it starts; the game's
-// types are registered by game/ComponentTable.h's RegisterGameComponents).
-void RegisterPlatformComponents(Registry& registry);
-// Adds the engine's per-scene systems (presentation, physics...) to `engine`; the engine does
-// this when it starts, before its first scene.
-void RegisterPlatformSystems(Engine& engine);
 
 }  // namespace vr

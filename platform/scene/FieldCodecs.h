@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Math.h"
 
 namespace vr {
 

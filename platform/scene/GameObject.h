@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/Component.h"
 #include "platform/base/Handle.h"
 #include "platform/base/Math.h"
+#include "platform/scene/Component.h"
 
 namespace vr {
 

@@ -26,8 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/scene/Component.h"
 #include "platform/base/Handle.h"
+#include "platform/scene/Component.h"
 
 namespace vr {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/scene/Engine.h"
-#include "platform/scene/Registry.h"
 #include "platform/scene/FieldCodecs.h"
+#include "platform/scene/Registry.h"
 
 namespace vr {
 

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/GameObject.h"
-#include "platform/scene/Scheduler.h"
 #include "platform/scene/SceneSystem.h"
+#include "platform/scene/Scheduler.h"
 
 namespace vr {
 

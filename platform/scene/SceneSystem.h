@@ -1,8 +1,11 @@
 #pragma once
 // A subsystem that lives with one running scene (physics, navigation, animation, audio,
 // rendering). The engine makes one of each registered kind for every scene it loads and calls
-// it at its moments of the frame. Systems find their components themselves (a collider adds
-// itself to the physics system in OnEnable, for example).
+// it at its moments of the frame, in the order the kinds were registered. Systems find their
+// components themselves (a collider adds itself to the physics system in OnEnable, for example).
+
+#include <algorithm>
+#include <vector>
 
 namespace vr {
 
@@ -29,5 +32,25 @@ public:
 private:
     Scene& scene_;
 };
+
+// A system's list of the live components of one kind: a component joins in OnEnable and leaves
+// in OnDisable. Nothing happens when its scene has no such system (the template store).
+//
+//     void Light::OnEnable() { JoinSystemList(this, &RenderSystem::lights); }
+template <typename System, typename T>
+void JoinSystemList(T* component, std::vector<T*> System::*list) {
+    if (auto* system = component->scene().template GetSystem<System>()) {
+        auto& v = system->*list;
+        if (std::find(v.begin(), v.end(), component) == v.end()) v.push_back(component);
+    }
+}
+
+template <typename System, typename T>
+void LeaveSystemList(T* component, std::vector<T*> System::*list) {
+    if (auto* system = component->scene().template GetSystem<System>()) {
+        auto& v = system->*list;
+        v.erase(std::remove(v.begin(), v.end(), component), v.end());
+    }
+}
 
 }  // namespace vr

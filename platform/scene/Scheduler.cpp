@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/base/Log.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
-#include "platform/base/Log.h"
 #include "platform/scene/Registry.h"
 
 namespace vr {

@@ -17,16 +17,12 @@
 #include <vector>
 
 #include "platform/base/Math.h"
+#include "platform/render/Overlay.h"
 
 namespace vr {
 
 class Engine;
 class GameObject;
-
-struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;  // pixels: left, top, width, height
-    bool operator==(const Rect&) const = default;
-};
 
 namespace Gui {
 
@@ -44,6 +40,9 @@ struct LabelEntry {
 // The labels of the frame being built, and those of the last frame drawn (tests read these).
 const std::vector<LabelEntry>& PendingLabels(Engine& engine);
 const std::vector<LabelEntry>& LastFrameLabels(Engine& engine);
+// Makes the frame's labels the ones drawn and starts a new frame (the ui system does this in
+// the rendering phase).
+void EndFrameLabels(Engine& engine);
 
 }  // namespace Gui
 

@@ -1,7 +1,7 @@
 #include "platform/ui/Slider.h"
 
-#include "platform/render/PresentationSystem.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/UiSystem.h"
 
 namespace vr {
 
@@ -14,7 +14,7 @@ void Slider::Describe(TypeBuilder<Slider>& t) {
     t.Field("size", &Slider::size);
 }
 
-void Slider::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::sliders); }
-void Slider::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::sliders); }
+void Slider::OnEnable() { JoinSystemList(this, &UiSystem::sliders); }
+void Slider::OnDisable() { LeaveSystemList(this, &UiSystem::sliders); }
 
 }  // namespace vr

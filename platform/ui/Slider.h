@@ -4,8 +4,8 @@
 // component, UiSlider.)
 
 #include "platform/scene/Component.h"
-#include "platform/ui/Gui.h"
 #include "platform/scene/Registry.h"
+#include "platform/ui/Gui.h"
 
 namespace vr {
 

@@ -1,7 +1,7 @@
 #include "platform/ui/UiImage.h"
 
-#include "platform/render/PresentationSystem.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/UiSystem.h"
 
 namespace vr {
 
@@ -13,7 +13,7 @@ void UiImage::Describe(TypeBuilder<UiImage>& t) {
     t.Field("size", &UiImage::size);
 }
 
-void UiImage::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::uiImages); }
-void UiImage::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::uiImages); }
+void UiImage::OnEnable() { JoinSystemList(this, &UiSystem::uiImages); }
+void UiImage::OnDisable() { LeaveSystemList(this, &UiSystem::uiImages); }
 
 }  // namespace vr

@@ -1,10 +1,10 @@
 #pragma once
 // A picture (or a plain coloured rectangle) of the screen overlay. Layout: see WidgetRect in Gui.h.
 
-#include "platform/scene/Component.h"
-#include "platform/ui/Gui.h"
 #include "platform/render/Material.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"
+#include "platform/ui/Gui.h"
 
 namespace vr {
 

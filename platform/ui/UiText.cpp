@@ -1,7 +1,7 @@
 #include "platform/ui/UiText.h"
 
-#include "platform/render/PresentationSystem.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/UiSystem.h"
 
 namespace vr {
 
@@ -23,7 +23,7 @@ void UiText::Describe(TypeBuilder<UiText>& t) {
     t.Field("font", &UiText::font);
 }
 
-void UiText::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::uiTexts); }
-void UiText::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::uiTexts); }
+void UiText::OnEnable() { JoinSystemList(this, &UiSystem::uiTexts); }
+void UiText::OnDisable() { LeaveSystemList(this, &UiSystem::uiTexts); }
 
 }  // namespace vr

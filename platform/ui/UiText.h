@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "platform/scene/Component.h"
-#include "platform/ui/Gui.h"
-#include "platform/scene/Registry.h"
 #include "platform/render/TextMesh.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Registry.h"
+#include "platform/ui/Gui.h"
 
 namespace vr {
 

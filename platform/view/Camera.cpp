@@ -1,7 +1,7 @@
 #include "platform/view/Camera.h"
 
-#include "platform/render/PresentationSystem.h"
 #include "platform/scene/Scene.h"
+#include "platform/view/ViewSystem.h"
 
 namespace vr {
 
@@ -27,7 +27,7 @@ Camera* Camera::Current(const Scene& scene) {
     return best;
 }
 
-void Camera::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::cameras); }
-void Camera::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::cameras); }
+void Camera::OnEnable() { JoinSystemList(this, &ViewSystem::cameras); }
+void Camera::OnDisable() { LeaveSystemList(this, &ViewSystem::cameras); }
 
 }  // namespace vr

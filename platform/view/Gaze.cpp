@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/scene/GameObject.h"
-#include "platform/view/GazeReticle.h"
 #include "platform/scene/Scene.h"
+#include "platform/view/GazeReticle.h"
 
 namespace vr {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/PresentationSystem.h"
 #include "platform/scene/Scene.h"
+#include "platform/view/ViewSystem.h"
 
 namespace vr {
 
@@ -37,7 +37,7 @@ void GazeReticle::EndFrame(float hitDistance, float dt) {
     distance_ += (target - distance_) * (1 - std::exp(-std::max(dt, 0.0f) / tau));
 }
 
-void GazeReticle::OnEnable() { PresentationSystem::Join(this, &PresentationSystem::reticles); }
-void GazeReticle::OnDisable() { PresentationSystem::Leave(this, &PresentationSystem::reticles); }
+void GazeReticle::OnEnable() { JoinSystemList(this, &ViewSystem::reticles); }
+void GazeReticle::OnDisable() { LeaveSystemList(this, &ViewSystem::reticles); }
 
 }  // namespace vr

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/scene/Engine.h"
-#include "platform/render/PresentationSystem.h"
 
 namespace vr {
 
@@ -63,7 +62,7 @@ void HeadMountedView::ReadSettings(Engine& engine) {
                       s.GetFloat("ViewerScreenHeightMm", profile_.screenHeight * 1000) / 1000);
 }
 
-HeadMountedView& Viewer(Engine& engine) { return Presentation(engine).viewer; }
+HeadMountedView& Viewer(Engine& engine) { return engine.Keep<HeadMountedView>(); }
 
 float LensDistort(const ViewerProfile& p, float r) {
     const float r2 = r * r;

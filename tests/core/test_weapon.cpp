@@ -12,9 +12,9 @@
 #include "enemies/Zombie.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
-#include "platform/physics/Rigidbody.h"
 #include "tests/core/CoreScenes.h"
 
 using namespace vr;

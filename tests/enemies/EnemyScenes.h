@@ -9,8 +9,8 @@
 
 #include "core/PlayerController.h"
 #include "platform/animation/Animator.h"
-#include "platform/scene/Engine.h"
 #include "platform/navigation/NavMeshAgent.h"
+#include "platform/scene/Engine.h"
 #include "tests/support/TestEngine.h"
 
 namespace vr::test {

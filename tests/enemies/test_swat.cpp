@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "enemies/Swat.h"
+#include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
-#include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/Rigidbody.h"
 #include "tests/enemies/EnemyScenes.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "enemies/Zombie.h"
+#include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
-#include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/Rigidbody.h"
 #include "tests/enemies/EnemyScenes.h"
 

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "platform/physics/BoxCollider.h"
 #include "platform/base/DebugDraw.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshObstacle.h"
+#include "platform/physics/BoxCollider.h"
 #include "tests/support/TestEngine.h"
 
 using namespace vr;

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/DebugDraw.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Physics.h"
-#include "platform/base/DebugDraw.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "tests/physics/PhysicsProbes.h"
 #include "tests/support/TestEngine.h"

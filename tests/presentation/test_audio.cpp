@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioSource.h"
-#include "platform/render/PresentationSystem.h"
+#include "platform/audio/AudioSystem.h"
 #include "tests/presentation/PresentationFixtures.h"
 
 using namespace vr;
@@ -80,7 +80,7 @@ TEST_F(AudioTest, SoundAtAPointOutlivesItsObject) {
     AudioSource::PlayClipAtPoint(t.scene(), source()->clip, Vec3(3, 0, 0), 0.7f);
     t.scene().Destroy(&source()->gameObject());
     t.Run(6, 0.05f);  // 0.3 s
-    auto* system = PresentationSystem::Of(t.scene());
+    auto* system = AudioSystem::Of(t.scene());
     ASSERT_EQ(system->pointSounds.size(), 1u);
     EXPECT_EQ(system->pointSounds[0].position, Vec3(3, 0, 0));
     t.Run(5, 0.05f);  // 0.55 s

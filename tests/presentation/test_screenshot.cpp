@@ -8,9 +8,9 @@
 
 #include <stb_image.h>
 
-#include "platform/view/HeadMountedView.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OffscreenGl.h"
+#include "platform/view/HeadMountedView.h"
 #include "tests/support/TestEngine.h"
 
 using namespace vr;

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/view/Camera.h"
-#include "platform/view/GazeReticle.h"
-#include "platform/ui/Gui.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
-#include "platform/render/PresentationSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/Gui.h"
+#include "platform/view/Camera.h"
+#include "platform/view/GazeReticle.h"
 #include "tests/support/TestEngine.h"
 
 using namespace vr;
@@ -128,7 +128,7 @@ TEST(GazeMarker, ProgressEmptiesWhenNothingDwellsAndDepthFollowsTheHit) {
         {"name": "Head", "tag": "MainCamera", "components": [{"type": "Camera"}, {"type": "GazeReticle"}],
          "children": [{"name": "Blood", "position": [0, 0, 0.1], "components": [{"type": "MeshRenderer", "fields": {"mesh": "Quad"}}]}]},
         {"name": "Cube", "position": [0, 0, 5], "components": [{"type": "MeshRenderer"}]}]})"));
-    Presentation(t.engine()).measureGazeDepth = true;  // as when the view is drawn
+    Rendering(t.engine()).measureGazeDepth = true;  // as when the view is drawn
     auto* reticle = t.Get<GazeReticle>("Head");
     reticle->SetProgress(0.4f);
     t.Run(1);

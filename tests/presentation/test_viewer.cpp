@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "platform/scene/Scene.h"
 #include "platform/view/HeadMountedView.h"
 #include "platform/view/HeadTracker.h"
-#include "platform/scene/Scene.h"
 #include "tests/support/TestEngine.h"
 
 using namespace vr;
