@@ -70,6 +70,7 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
     eo.seed = options.seed;
     eo.logToStderr = !options.quiet;
     Engine engine(eo);
+    engine.time.clockFollowsGameTime = true;
 
     SimScript script;
     if (!options.script.empty()) {

@@ -47,6 +47,7 @@ void Weapon::Update() {
         target = hit.collider;
         FireEffectOn(true);
         targetTimeShot -= engine().time.deltaTime;
+        ShowGazeProgress(*head, 1 - targetTimeShot / reTime);
         if (targetTimeShot <= 0) {
             targetTimeShot = reTime;
             Shot();

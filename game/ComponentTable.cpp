@@ -3,6 +3,7 @@
 
 #include "game/ComponentTable.h"
 
+#include "content/VrConsole.h"
 #include "core/DeathZone.h"
 #include "core/DestructibleObject.h"
 #include "core/HpMachine.h"
@@ -12,6 +13,28 @@
 #include "enemies/SmartZombie.h"
 #include "enemies/Swat.h"
 #include "enemies/Zombie.h"
+#include "interaction/Always_up.h"
+#include "interaction/Bomb.h"
+#include "interaction/CameraTrigger.h"
+#include "interaction/HandManager.h"
+#include "interaction/Key.h"
+#include "interaction/LookAtPlayer.h"
+#include "interaction/Loker.h"
+#include "interaction/Magnit.h"
+#include "interaction/PlayerInteraction.h"
+#include "interaction/RayTeleport.h"
+#include "interaction/TeleportPoint.h"
+#include "interaction/TpCamera.h"
+#include "missions/AddPoint.h"
+#include "missions/Delete_zone.h"
+#include "missions/GameOver.h"
+#include "missions/HeadUpDisplay.h"
+#include "missions/Load_score.h"
+#include "missions/MissionStage.h"
+#include "missions/Spawn.h"
+#include "missions/TaskDisplay.h"
+#include "missions/TriggerZone.h"
+#include "missions/TriggerZonePlayerStage.h"
 #include "platform/scene/Registry.h"
 
 namespace vr {
@@ -28,6 +51,32 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<Swat>();
     registry.Add<SmartZombie>();
     registry.Add<EnemyMob>();
+    // Player interaction and movement
+    registry.Add<PlayerInteraction>();
+    registry.Add<HandManager>();
+    registry.Add<Key>();
+    registry.Add<Loker>();
+    registry.Add<Bomb>();
+    registry.Add<RayTeleport>();
+    registry.Add<TeleportPoint>();
+    registry.Add<TpCamera>();
+    registry.Add<CameraTrigger>();
+    registry.Add<Magnit>();
+    registry.Add<Always_up>();
+    registry.Add<LookAtPlayer>();
+    // Missions, HUD and scoring
+    registry.Add<HeadUpDisplay>();
+    registry.Add<GameOver>();
+    registry.Add<AddPoint>();
+    registry.Add<Load_score>();
+    registry.Add<TriggerZone>();
+    registry.Add<TriggerZonePlayerStage>();
+    registry.Add<Spawn>();
+    registry.Add<MissionStage>();
+    registry.Add<Delete_zone>();
+    registry.Add<TaskDisplay>();
+    // Content delivery and diagnostics
+    registry.Add<VrConsole>();
 }
 
 }  // namespace vr
