@@ -13,6 +13,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/view/GazeReticle.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
 #include "tests/core/CoreScenes.h"
@@ -208,6 +209,18 @@ TEST(DestructibleObject, HitsUntilZero) {
         t.Run(1);
         EXPECT_EQ(t.Find("Crate") == nullptr, c.broken) << "first hit " << c.hits[0];
     }
+}
+
+TEST_F(WeaponTest, ReticleShowsTheShotCountdownFilling) {
+    Load(Target("A", "[0, 1.7, 6]", kMachine));
+    auto* reticle = head->AddComponent<GazeReticle>();
+    Look("A");
+    t.Run(4, kDt);
+    ASSERT_LT(gun->targetTimeShot, gun->period());
+    EXPECT_NEAR(reticle->progress(), 1 - gun->targetTimeShot / gun->period(), 1e-5);
+    LookAtSky();
+    t.Run(1, kDt);
+    EXPECT_EQ(reticle->progress(), 0) << "empty while the gaze is off targets, though the countdown is kept";
 }
 
 }  // namespace
