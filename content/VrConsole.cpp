@@ -1,6 +1,6 @@
 #include "content/VrConsole.h"
 
-#include <fmt/format.h>
+#include <string>
 
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -42,7 +42,11 @@ void VrConsole::Render() {
     for (int k = 1; k <= kShownLines; ++k) {
         const long i = static_cast<long>(lines.size()) - k;
         if (i < 0) break;
-        fmt::format_to(std::back_inserter(shown), "[{}] {}\n", LocalClockMillisecond(engine().time), lines[i]);
+        shown += '[';
+        shown += std::to_string(LocalClockMillisecond(engine().time));
+        shown += "] ";
+        shown += lines[i];
+        shown += '\n';
     }
     log->text = std::move(shown);
 }
