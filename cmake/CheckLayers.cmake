@@ -7,6 +7,8 @@
 #    the standard library, the engine's and the game's own headers, and nothing else. (A library
 #    installed under /usr/include is found without any include path, so linking it privately is
 #    not enough to keep it out.)
+# 3. No two game folders include each other (what components do to each other goes through the
+#    engine's registry: core/Damage.h, scene events, operations by name).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -51,8 +53,16 @@ foreach(folder ${folders})
 endforeach()
 
 foreach(folder ${VR_GAME_FOLDERS})
+  set(VR_GAME_USES_${folder} "")
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(file ${files})
+    file(STRINGS ${file} quoted REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+    foreach(line ${quoted})
+      string(REGEX REPLACE ".*\"([a-z]+)/.*" "\\1" used "${line}")
+      if(NOT used STREQUAL folder AND used IN_LIST VR_GAME_FOLDERS AND NOT used IN_LIST VR_GAME_USES_${folder})
+        list(APPEND VR_GAME_USES_${folder} ${used})
+      endif()
+    endforeach()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
     foreach(line ${includes})
       string(REGEX REPLACE ".*<([^>]+)>.*" "\\1" header "${line}")
@@ -62,6 +72,14 @@ foreach(folder ${VR_GAME_FOLDERS})
         string(APPEND problems "${rel}: game code uses the engine layer, not the library behind <${header}>\n")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+foreach(folder ${VR_GAME_FOLDERS})
+  foreach(used ${VR_GAME_USES_${folder}})
+    if(folder IN_LIST VR_GAME_USES_${used} AND folder STRLESS used)
+      string(APPEND problems "${folder}/ and ${used}/ include each other\n")
+    endif()
   endforeach()
 endforeach()
 

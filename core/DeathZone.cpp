@@ -2,15 +2,22 @@
 
 #include <exception>
 
-#include "core/DestructibleObject.h"
+#include "core/Damage.h"
 #include "core/PlayerController.h"
-#include "enemies/EnemyMob.h"
-#include "enemies/Swat.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 
 namespace vr {
+
+namespace {
+// Of the targets ("goal"), only these two enemies; zombies and smart zombies walk through.
+const char* const kTargetsHurt[] = {"Swat", "EnemyMob"};
+const DamageRule kTargetRule{kTargetsHurt, {}};
+// Of the scenery ("goalAnother"), the destructible objects.
+const char* const kSceneryHurt[] = {"DestructibleObject"};
+const DamageRule kSceneryRule{kSceneryHurt, {}};
+}  // namespace
 
 void DeathZone::Describe(TypeBuilder<DeathZone>& t) {
     t.Field("falseDeath", &DeathZone::falseDeath);
@@ -36,13 +43,8 @@ void DeathZone::OnTriggerEnter(Collider& other) {
         }
     }
 
-    if (entered.tag == "goal") {
-        if (auto* swat = entered.GetComponent<Swat>()) swat->Damage(damageEnemy);
-        if (auto* mob = entered.GetComponent<EnemyMob>()) mob->Damage(damageEnemy);
-    }
-
-    if (entered.tag == "goalAnother")
-        if (auto* object = entered.GetComponent<DestructibleObject>()) object->Damage(damageEnemy);
+    if (entered.tag == "goal") HitObject(entered, damageEnemy, kTargetRule);
+    if (entered.tag == "goalAnother") HitObject(entered, damageEnemy, kSceneryRule);
 
     if (deleteBefore) scene().Destroy(&gameObject(), 0.2f);
 }

@@ -1,5 +1,6 @@
 #include "core/DestructibleObject.h"
 
+#include "core/Damage.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 
@@ -7,7 +8,7 @@ namespace vr {
 
 void DestructibleObject::Describe(TypeBuilder<DestructibleObject>& t) {
     t.Field("effects", &DestructibleObject::effects);
-    t.Op("Damage", &DestructibleObject::Damage);
+    t.RankedOp("Damage", &DestructibleObject::Damage, DamageRank::kDestructibleObject);
 }
 
 void DestructibleObject::Damage(float dam) {

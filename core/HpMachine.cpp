@@ -1,5 +1,6 @@
 #include "core/HpMachine.h"
 
+#include "core/Damage.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 
@@ -9,7 +10,7 @@ void HpMachine::Describe(TypeBuilder<HpMachine>& t) {
     t.Enum<Type>("Type", {{"AnimationType", Type::AnimationType}, {"PhysicalType", Type::PhysicalType}});
     t.Field("health", &HpMachine::health);
     t.Field("type", &HpMachine::type);
-    t.Op("Damage", &HpMachine::Damage);
+    t.RankedOp("Damage", &HpMachine::Damage, DamageRank::kHpMachine);
 }
 
 void HpMachine::Start() { animatorMove = gameObject().GetComponent<Animator>(); }

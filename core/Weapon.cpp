@@ -2,12 +2,7 @@
 
 #include <exception>
 
-#include "core/DestructibleObject.h"
-#include "core/HpMachine.h"
-#include "enemies/EnemyMob.h"
-#include "enemies/SmartZombie.h"
-#include "enemies/Swat.h"
-#include "enemies/Zombie.h"
+#include "core/Damage.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Light.h"
@@ -17,6 +12,12 @@
 #include "platform/view/Gaze.h"
 
 namespace vr {
+
+namespace {
+// A fixed 100 breaks any destructible object (health 99) with one shot, whatever the gun's damage.
+const FixedDamage kShotFixed[] = {{"DestructibleObject", 100}};
+const DamageRule kShotRule{{}, kShotFixed};
+}  // namespace
 
 void Weapon::Describe(TypeBuilder<Weapon>& t) {
     t.Field("targetTimeShot", &Weapon::targetTimeShot);
@@ -103,14 +104,7 @@ void Weapon::FireEffectOn(bool stage) {
 
 void Weapon::Shot() {
     try {
-        GameObject& hitObject = target->gameObject();
-        if (auto* swat = hitObject.GetComponent<Swat>()) swat->Damage(shotDamage);
-        if (auto* machine = hitObject.GetComponent<HpMachine>()) machine->Damage(shotDamage);
-        // A fixed 100 breaks any destructible object (health 99) with one shot.
-        if (auto* object = hitObject.GetComponent<DestructibleObject>()) object->Damage(100);
-        if (auto* mob = hitObject.GetComponent<EnemyMob>()) mob->Damage(shotDamage);
-        if (auto* smart = hitObject.GetComponent<SmartZombie>()) smart->Damage(shotDamage);
-        if (auto* zombie = hitObject.GetComponent<Zombie>()) zombie->Damage(shotDamage);
+        HitObject(target->gameObject(), shotDamage, kShotRule);
         if (!audioManager->isPlaying()) {
             audioManager->clip = audioShot;
             audioManager->Play();

@@ -1,5 +1,6 @@
 #include "enemies/EnemyMob.h"
 
+#include "core/Damage.h"
 #include "core/PlayerController.h"
 #include "enemies/EnemyCommon.h"
 #include "platform/physics/BoxCollider.h"
@@ -19,7 +20,7 @@ void EnemyMob::Describe(TypeBuilder<EnemyMob>& t) {
     t.Field("psBlood", &EnemyMob::psBlood);
     t.Field("runSound", &EnemyMob::runSound);
     t.Field("rayDistance", &EnemyMob::rayDistance);
-    t.Op("Damage", &EnemyMob::Damage);
+    t.RankedOp("Damage", &EnemyMob::Damage, DamageRank::kEnemyMob);
     t.Op("StartStage", &EnemyMob::StartStage);
     t.Op("LastEvent", &EnemyMob::LastEvent);
 }

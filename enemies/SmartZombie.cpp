@@ -1,5 +1,6 @@
 #include "enemies/SmartZombie.h"
 
+#include "core/Damage.h"
 #include "core/PlayerController.h"
 #include "enemies/EnemyCommon.h"
 #include "platform/physics/BoxCollider.h"
@@ -21,7 +22,7 @@ void SmartZombie::Describe(TypeBuilder<SmartZombie>& t) {
     t.Field("targetPos", &SmartZombie::targetPos);
     t.Field("runSound", &SmartZombie::runSound);
     t.Field("rayDistance", &SmartZombie::rayDistance);
-    t.Op("Damage", &SmartZombie::Damage);
+    t.RankedOp("Damage", &SmartZombie::Damage, DamageRank::kSmartZombie);
     t.Op("StartStage", &SmartZombie::StartStage);
     t.Op("LastEvent", &SmartZombie::LastEvent);
 }

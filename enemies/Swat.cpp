@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/Damage.h"
 #include "core/PlayerController.h"
 #include "enemies/EnemyCommon.h"
 #include "platform/navigation/NavMeshObstacle.h"
@@ -23,7 +24,7 @@ void Swat::Describe(TypeBuilder<Swat>& t) {
     t.Field("viewDistance", &Swat::viewDistance);
     t.Field("psBlood", &Swat::psBlood);
     t.Field("bones", &Swat::bones);
-    t.Op("Damage", &Swat::Damage);
+    t.RankedOp("Damage", &Swat::Damage, DamageRank::kSwat);
     t.Op("StartStage", &Swat::StartStage);
 }
 

@@ -1,5 +1,6 @@
 #include "enemies/Zombie.h"
 
+#include "core/Damage.h"
 #include "core/PlayerController.h"
 #include "enemies/EnemyCommon.h"
 #include "platform/navigation/NavMeshObstacle.h"
@@ -22,7 +23,7 @@ void Zombie::Describe(TypeBuilder<Zombie>& t) {
     t.Field("psBlood", &Zombie::psBlood);
     t.Field("bones", &Zombie::bones);
     t.Field("animatorControllers", &Zombie::animatorControllers);
-    t.Op("Damage", &Zombie::Damage);
+    t.RankedOp("Damage", &Zombie::Damage, DamageRank::kZombie);
     t.Op("StartStage", &Zombie::StartStage);
     t.Op("PreDeath", &Zombie::PreDeath);
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -52,6 +53,9 @@ struct OpInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
     std::function<void(Component&, const ArgValue&)> call;
+    // For an operation that one call to a whole object reaches on each of its components that
+    // has it (a hit, see core/Damage.h): the order among those components, lowest first.
+    std::optional<int> rank;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -150,6 +154,10 @@ public:
     // bool, string or GameObject argument. A return value is dropped.
     template <typename R, typename... A>
     TypeBuilder& Op(std::string name, R (T::*method)(A...));
+    // The same, for an operation that one call to a whole object reaches on each component that
+    // has it, in `rank` order (lowest first): RankedOp("Damage", &Zombie::Damage, kZombieRank).
+    template <typename R, typename... A>
+    TypeBuilder& RankedOp(std::string name, R (T::*method)(A...), int rank);
 
     // Takes over the fields and operations of a registered base component type.
     template <typename Base>
@@ -244,6 +252,16 @@ TypeBuilder<T>& TypeBuilder<T>::Op(std::string name, R (T::*method)(A...)) {
     for (auto& existing : info_.ops)
         if (existing.name == op.name) { existing = std::move(op); return *this; }
     info_.ops.push_back(std::move(op));
+    return *this;
+}
+
+template <typename T>
+template <typename R, typename... A>
+TypeBuilder<T>& TypeBuilder<T>::RankedOp(std::string name, R (T::*method)(A...), int rank) {
+    const std::string key = name;
+    Op(std::move(name), method);
+    for (auto& op : info_.ops)
+        if (op.name == key) op.rank = rank;
     return *this;
 }
 

@@ -168,6 +168,16 @@ TEST_F(WeaponTest, EachDamageableComponentTakesTheShotInOrder) {
     EXPECT_FLOAT_EQ(t.Get<DestructibleObject>("Broken")->health().GetHp(), 99);
 }
 
+TEST_F(WeaponTest, TheRankOfEachTypeNotTheComponentOrderDecides) {
+    // The destructible object comes first on the object, but the machine's rank is lower: the
+    // machine takes the shot first, and its failing wreck step stops the shot before the object.
+    Load(Target("Broken", "[0, 1.7, 6]", R"({"type": "DestructibleObject"}, {"type": "HpMachine", "fields": {"health": 10}})"));
+    Look("Broken");
+    t.Run(10, kDt);
+    EXPECT_FLOAT_EQ(Machine("Broken"), 0);
+    EXPECT_FLOAT_EQ(t.Get<DestructibleObject>("Broken")->health().GetHp(), 99);
+}
+
 TEST_F(WeaponTest, MachineTakesExactlyTenShotsAndThenDrawsNoFire) {
     t.WriteAsset("animators/Wreck.json", R"({"parameters": {"Stage": {"type": "int"}},
         "states": {"Working": {"loop": true}, "Destroyed": {}},
