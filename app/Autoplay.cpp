@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/Sim.h"
+#include "interaction/Bomb.h"
+#include "interaction/Key.h"
+#include "interaction/PlayerInteraction.h"
+#include "interaction/RayTeleport.h"
+#include "missions/MissionStage.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Engine.h"
+#include "platform/view/Gaze.h"
 
 namespace vr {
 
@@ -38,10 +46,128 @@ public:
         GameObject* current = target_.TryGet();
         if (!current || !IsLiveTarget(*current) || !InSight(scene, eye, *current)) current = Choose(scene, *head);
         target_ = current;
-        if (current) TurnToward(*head, AimPoint(*current) - eye, engine.time.deltaTime);
+        if (current) {
+            TurnToward(*head, AimPoint(*current) - eye, engine.time.deltaTime);
+            return;
+        }
+        DoChores(scene, *head, engine.time.deltaTime);
     }
 
 private:
+    // --- Chores: items and teleport points, once no target is left ------------------------------
+    enum class ChoreKind { Key, Bomb, Lock, Point };
+    struct Chore {
+        Ref<GameObject> object;
+        ChoreKind kind = ChoreKind::Key;
+        float rested = 0;   // seconds of gaze on it
+        float elapsed = 0;  // seconds since it was chosen
+    };
+
+    void DoChores(const Scene& scene, GameObject& head, float dt) {
+        if (chore_.object.alive() && Finished(scene, chore_)) {
+            if (chore_.kind == ChoreKind::Key) triedLocks_.clear();  // a new key may open a lock tried before
+            Forget(chore_);
+            chore_ = {};
+        }
+        if (!chore_.object.alive()) chore_ = ChooseChore(scene, head);
+        GameObject* object = chore_.object.TryGet();
+        if (!object) return;
+        TurnToward(head, AimPoint(*object) - head.position(), dt);
+        chore_.elapsed += dt;
+        RaycastHit hit;
+        if (CastGaze(head, hit, kTeleportReach)) {
+            const GameObject* met = hit.gameObject.TryGet();
+            if (met && (met == object || met->IsChildOf(object))) chore_.rested += dt;
+        }
+    }
+
+    // Whether the game has handled the chore (or it is to be given up).
+    bool Finished(const Scene& scene, const Chore& chore) const {
+        const GameObject& object = *chore.object;
+        if (!object.activeInHierarchy() || object.destroying()) return true;
+        if (chore.elapsed > options_.choreTimeout || chore.rested > 3 * DwellOf(scene, chore.kind)) return true;
+        switch (chore.kind) {
+            case ChoreKind::Key: return !UsableKey(object);
+            case ChoreKind::Bomb: return !UsableBomb(object);
+            // A lock keeps no open state: one dwell of gaze has offered it the backpack.
+            case ChoreKind::Lock: return chore.rested > DwellOf(scene, chore.kind) + 0.05f;
+            case ChoreKind::Point: return !ColliderOn(object);
+        }
+        return true;
+    }
+
+    void Forget(const Chore& chore) {
+        if (chore.kind == ChoreKind::Lock) triedLocks_.push_back(chore.object);
+        if (chore.kind == ChoreKind::Point) visitedPoints_.push_back(chore.object);
+    }
+
+    static float DwellOf(const Scene& scene, ChoreKind kind) {
+        if (kind == ChoreKind::Point) {
+            const auto* teleport = scene.FindObjectOfType<RayTeleport>();
+            return teleport ? teleport->setTimer : 2;
+        }
+        const auto* hand = scene.FindObjectOfType<PlayerInteraction>();
+        return hand ? hand->dwellTime() : 1;
+    }
+
+    static bool ColliderOn(const GameObject& object) {
+        const auto* box = object.GetComponent<BoxCollider>();
+        return box && box->inWorld();
+    }
+    static bool UsableKey(const GameObject& object) {
+        const auto* key = object.GetComponent<Key>();
+        return key && key->enabled();
+    }
+    static bool UsableBomb(const GameObject& object) {
+        const auto* bomb = object.GetComponent<Bomb>();
+        return bomb && !bomb->bombActive && ColliderOn(object);
+    }
+    static bool Listed(const std::vector<Ref<GameObject>>& list, const GameObject& object) {
+        return std::find(list.begin(), list.end(), &object) != list.end();
+    }
+    // Inside the trigger volume of a mission exit.
+    static bool AtAnExit(const Scene& scene, const GameObject& point) {
+        for (const MissionStage* exit : scene.FindObjectsOfType<MissionStage>())
+            if (const auto* volume = exit->gameObject().GetComponent<BoxCollider>())
+                if (volume->bounds().Contains(point.position() + Vec3(0, 0.1f, 0))) return true;
+        return false;
+    }
+
+    Chore ChooseChore(const Scene& scene, const GameObject& head) const {
+        const Vec3 eye = head.position();
+        const auto* hand = scene.FindObjectOfType<PlayerInteraction>();
+        const bool canTeleport = scene.FindObjectOfType<RayTeleport>() != nullptr;
+        const float reach = hand ? hand->rayDistance : 0;
+        // Ranks: an item, a teleport point, a point at an exit; the nearest within the best rank.
+        GameObject* best[3] = {nullptr, nullptr, nullptr};
+        ChoreKind bestKind[3] = {};
+        float bestDistance[3] = {INFINITY, INFINITY, INFINITY};
+        for (const auto& owned : scene.objects()) {
+            GameObject* object = owned.get();
+            if (!object->activeInHierarchy() || object->destroying()) continue;
+            const std::string& tag = object->tag;
+            int rank;
+            ChoreKind kind;
+            float limit;
+            if (tag == "KeyObject" && UsableKey(*object)) rank = 0, kind = ChoreKind::Key, limit = reach;
+            else if (tag == "Bomb" && UsableBomb(*object)) rank = 0, kind = ChoreKind::Bomb, limit = reach;
+            else if (tag == "Loker" && !Listed(triedLocks_, *object)) rank = 0, kind = ChoreKind::Lock, limit = reach;
+            else if (tag == "TeleportPoint" && canTeleport && ColliderOn(*object) && !Listed(visitedPoints_, *object))
+                rank = AtAnExit(scene, *object) ? 2 : 1, kind = ChoreKind::Point, limit = kTeleportReach;
+            else continue;
+            const float distance = glm::length(AimPoint(*object) - eye);
+            if (distance > limit || distance >= bestDistance[rank] || !InSight(scene, eye, *object)) continue;
+            best[rank] = object;
+            bestKind[rank] = kind;
+            bestDistance[rank] = distance;
+        }
+        for (int rank = 0; rank < 3; ++rank)
+            if (best[rank]) return Chore{best[rank], bestKind[rank]};
+        return {};
+    }
+
+    static constexpr float kTeleportReach = 30;  // the gaze teleport's ray, metres
+
     static bool InSight(const Scene& scene, const Vec3& eye, const GameObject& object) {
         const Vec3 toTarget = AimPoint(object) - eye;
         const float distance = glm::length(toTarget);
@@ -97,6 +223,9 @@ private:
 
     AutoplayOptions options_;
     Ref<GameObject> target_;
+    Chore chore_;
+    std::vector<Ref<GameObject>> triedLocks_;
+    std::vector<Ref<GameObject>> visitedPoints_;
 };
 
 }  // namespace

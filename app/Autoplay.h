@@ -9,6 +9,14 @@
 // nearest target in sight (the gaze ray on layer 11 would meet it) within `viewAngle` of the
 // current gaze, else the nearest in sight anywhere around, else the nearest of all (the player
 // turns toward what it hears coming).
+//
+// With no target left it does the mission's chores, one at a time, resting the gaze on each
+// until the game has handled it: the nearest item in sight within the gaze hand's reach (a key
+// not yet taken, a bomb not yet set, a lock not yet tried), else the nearest teleport point in
+// sight that it has not stood on, the points inside a mission exit last. A key is rested on until
+// it is taken, a bomb until it is set, a point until the player stands on it, a lock for one
+// dwell time of the gaze hand (and it is tried again after each key taken). A chore it cannot
+// finish within three dwell times of gaze, or ten seconds, is given up.
 
 #include <functional>
 
@@ -19,6 +27,7 @@ class Engine;
 struct AutoplayOptions {
     float turnRate = 120;   // degrees per second, at most
     float viewAngle = 60;   // degrees from the gaze within which a target counts as in view
+    float choreTimeout = 10;  // seconds after which a chore it cannot finish is given up
 };
 
 // One test player; each call of the result is one frame's input.

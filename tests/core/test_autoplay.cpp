@@ -7,7 +7,11 @@
 
 #include "app/Autoplay.h"
 #include "platform/physics/Collider.h"
+#include "interaction/Bomb.h"
+#include "interaction/Key.h"
+#include "interaction/PlayerInteraction.h"
 #include "tests/core/CoreScenes.h"
+#include "tests/interaction/ItemScenes.h"
 
 using namespace vr;
 using namespace vr::test;
@@ -74,6 +78,51 @@ TEST_F(AutoplayTest, PrefersATargetInSightOverOneBehindAWall) {
     Load(Box("Hidden", "[0, 1.7, 5]") + ", " + Box("Wall", "[0, 1.7, 3]", "Untagged") + ", " + Box("Open", "[5, 1.7, 5]"));
     t.Run(60, kDt);
     EXPECT_LT(AngleTo("Open"), 0.1f);
+}
+
+TEST(AutoplayChores, ItemsInReachNearestFirstThenTeleportPointsAndTheExitLast) {
+    TestEngine t;
+    t.AddScene("Next", R"({"objects": []})");
+    t.WriteTemplate("templates/Point.json", R"({"object": {"name": "Point", "tag": "TeleportPoint", "layer": 11,
+        "components": [{"type": "BoxCollider", "fields": {"size": [1, 0.3, 1], "center": [0, 0.15, 0]}},
+                       {"type": "SpriteRenderer"}, {"type": "TeleportPoint", "fields": {"img": "Point"}}]}})");
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Player", "tag": "Player", "components": [{"type": "CapsuleCollider", "fields": {"center": [0, 1, 0]}}],
+         "children": [)" + GazeHead() + R"(]},
+        {"name": "Teleporter", "components": [{"type": "RayTeleport"}]}, )" +
+                            GazeHand(1, "Player/Head") + ", " +
+                            KeyItem("FarKey", "F", "[0, 1.7, 6]") + ", " + KeyItem("Key", "K", "[1.5, 1.7, 2]") + ", " +
+                            LockItem("Lock", "K", "[-1, 1.7, 1.5]",
+                                     R"([{"target": "Hands", "component": "PlayerInteraction", "call": "AddBackPack", "arg": "opened"}])") +
+                            ", " + BombItem("Bomb", "[0, 1.2, -2]") + R"(,
+        {"template": "templates/Point.json", "name": "Near", "position": [5, 0, 5]},
+        {"template": "templates/Point.json", "name": "ExitPoint", "position": [-3, 0, 3]},
+        {"name": "Exit", "position": [-3, 0, 3], "components": [
+          {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [2, 2, 2], "center": [0, 1, 0]}},
+          {"type": "MissionStage", "fields": {"nameScene": "Next"}}]}]})"));
+    std::vector<std::string> loads;
+    t->onSceneLoaded = [&](const std::string& name) { loads.push_back(name); };
+    t->inputHandlers.push_back(MakeAutoplay());
+    auto* hand = t.Get<PlayerInteraction>("Hands");
+    GameObject* player = t.Find("Player");
+    std::vector<std::string> happened, backPack;
+    auto note = [&](const std::string& what, bool now) {
+        if (now && std::find(happened.begin(), happened.end(), what) == happened.end()) happened.push_back(what);
+    };
+    for (int frame = 0; frame < 60 * 40 && loads.empty(); ++frame) {
+        t.Run(1);
+        if (!loads.empty()) break;
+        note("bomb", t.Get<Bomb>("Bomb")->bombActive);
+        note("key", !t.Get<Key>("Key")->enabled());
+        note("lock", std::count(hand->backPack.items.begin(), hand->backPack.items.end(), "opened") > 0);
+        note("near", player->position() == t.Find("Near")->position());
+        note("exit", player->position() == t.Find("ExitPoint")->position());
+        backPack = hand->backPack.items;
+    }
+    EXPECT_EQ(happened, (std::vector<std::string>{"bomb", "key", "lock", "near", "exit"}))
+        << "the lock, nearest, is tried first and again once the key is taken";
+    EXPECT_EQ(loads, std::vector<std::string>{"Next"});
+    EXPECT_EQ(std::count(backPack.begin(), backPack.end(), "F"), 0) << "out of reach";
 }
 
 }  // namespace

@@ -3,53 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
-#include "app/Autoplay.h"
-#include "app/Sim.h"
-#include "game/ComponentTable.h"
-#include "platform/scene/Registry.h"
+#include "tests/support/ContentRun.h"
 
 using namespace vr;
+using namespace vr::test;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-class ArenaTest : public ::testing::Test {
-protected:
-    ArenaTest() {
-        RegisterGameComponents(Registry::Global());
-        RegisterAutoplay();
-        dir_ = fs::temp_directory_path() / ("vrshooter-arena-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~ArenaTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    // Runs the Arena for 7200 frames of 1/60 s and returns the dump.
-    Json Run(bool autoplay) {
-        SimOptions o;
-        o.scene = "Arena";
-        o.frames = 7200;
-        o.assetsDir = VR_SOURCE_ASSETS;
-        o.dataDir = dir_ / "data";
-        o.dump = dir_ / "dump.json";
-        o.autoplay = autoplay;
-        o.quiet = true;
-        EXPECT_EQ(RunSim(o), 0);
-        std::ifstream in(o.dump);
-        return Json::parse(in);
-    }
-
-    fs::path dir_;
-};
 
 bool IsEnemy(const Json& object) {
     for (const auto& c : object["components"]) {
@@ -59,8 +18,9 @@ bool IsEnemy(const Json& object) {
     return false;
 }
 
-TEST_F(ArenaTest, AutoplayKillsEveryEnemyAndLives) {
-    const Json dump = Run(true);
+TEST(ArenaTest, AutoplayKillsEveryEnemyAndLives) {
+    ContentRun run;
+    const Json dump = run.Run("Arena", 7200, true);
     EXPECT_EQ(dump["scene"], "Arena");
     ASSERT_EQ(dump["scenes"].size(), 1u) << "the player never died";
     bool playerFound = false;
@@ -72,14 +32,12 @@ TEST_F(ArenaTest, AutoplayKillsEveryEnemyAndLives) {
         if (o["tag"] == "Player") playerFound = true;
     }
     EXPECT_TRUE(playerFound);
-    for (const auto& line : dump["log"]) {
-        const std::string text = line;
-        EXPECT_TRUE(text.rfind("MissingReference", 0) != 0 && text.rfind("Error in", 0) != 0) << text;
-    }
+    EXPECT_EQ(HookErrors(dump), "");
 }
 
-TEST_F(ArenaTest, PlayerWhoDoesNothingDies) {
-    const Json dump = Run(false);
+TEST(ArenaTest, PlayerWhoDoesNothingDies) {
+    ContentRun run;
+    const Json dump = run.Run("Arena", 7200, false);
     EXPECT_EQ(dump["scene"], "Death");
     ASSERT_EQ(dump["scenes"].size(), 2u);
     EXPECT_EQ(dump["scenes"][0]["name"], "Arena");

@@ -16,13 +16,14 @@ inline std::string GazeHead() {
     return R"({"name": "Head", "tag": "MainCamera", "position": [0, 1.7, 0], "components": [{"type": "GazeReticle"}]})";
 }
 
-// The gaze hand on "Hands" (dwell `dwell` seconds) and the console "Console".
-inline std::string GazeHand(float dwell = 1) {
+// The gaze hand on "Hands" (dwell `dwell` seconds, the head camera at `camera`) and the console
+// "Console".
+inline std::string GazeHand(float dwell = 1, const std::string& camera = "Head") {
     return fmt::format(R"({{"name": "Hands", "components": [
         {{"type": "AudioSource", "fields": {{"playOnAwake": false}}}},
-        {{"type": "PlayerInteraction", "fields": {{"camera": "Head", "targetTimeShot": {}}}}}]}},
+        {{"type": "PlayerInteraction", "fields": {{"camera": "{}", "targetTimeShot": {}}}}}]}},
         {{"name": "Console", "components": [{{"type": "TextMesh"}}, {{"type": "VrConsole"}}]}})",
-                       dwell);
+                       camera, dwell);
 }
 
 // The touch hand: the object "Ray" with a 0.4 m trigger box at `position`.

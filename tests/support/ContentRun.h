@@ -1,0 +1,32 @@
+#pragma once
+// Runs a scene of the game's own content as designers run it (`vrshooter sim --scene NAME`),
+// with fresh stored settings, and hands back the dump (docs/dump-format.md).
+//
+//     ContentRun run;
+//     const Json dump = run.Run("Arena", 7200, /*autoplay*/ true);
+//     EXPECT_EQ(dump["scene"], "Arena");
+
+#include <filesystem>
+#include <string>
+
+#include "platform/scene/Registry.h"
+
+namespace vr::test {
+
+class ContentRun {
+public:
+    ContentRun();
+    ~ContentRun();
+
+    // Runs `scene` for up to `frames` frames of 1/60 s, with the test player or with nobody at
+    // the controls, stopping early when `untilScene` loads.
+    Json Run(const std::string& scene, long long frames, bool autoplay, const std::string& untilScene = "");
+
+private:
+    std::filesystem::path dir_;
+};
+
+// Every log line of `dump` that reports an error escaping a hook, joined for a failure message.
+std::string HookErrors(const Json& dump);
+
+}  // namespace vr::test
