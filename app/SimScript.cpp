@@ -1,5 +1,6 @@
 #include "app/SimScript.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -47,6 +48,17 @@ private:
     Engine& engine_;
     std::string& problems_;
 };
+
+// The kind of argument a word reads as, to choose among operations of one name.
+ArgKind ArgKindOfWord(const std::string& word) {
+    if (word == "true" || word == "false") return ArgKind::Bool;
+    char* end = nullptr;
+    std::strtol(word.c_str(), &end, 10);
+    if (!word.empty() && *end == '\0') return ArgKind::Int;
+    std::strtod(word.c_str(), &end);
+    if (!word.empty() && *end == '\0') return ArgKind::Float;
+    return ArgKind::String;
+}
 
 }  // namespace
 
@@ -199,10 +211,10 @@ void SimScript::Execute(Engine& engine, const SimCommand& c) {
             if (!problems.empty()) report(problems);
             return;
         }
-        const OpInfo* op = component->type().FindOp(c.args[2]);
+        const bool hasArg = c.args.size() > 3;
+        const OpInfo* op = component->type().FindOp(c.args[2], hasArg ? ArgKindOfWord(c.args[3]) : ArgKind::None);
         if (!op) return report(c.args[1] + " has no operation '" + c.args[2] + "'");
         ArgValue arg;
-        const bool hasArg = c.args.size() > 3;
         if ((op->arg == ArgKind::None) == hasArg)
             return report(c.args[1] + "." + c.args[2] + " takes " + ArgKindName(op->arg));
         try {

@@ -58,6 +58,20 @@ const OpInfo* TypeInfo::FindOp(std::string_view op) const {
     return nullptr;
 }
 
+const OpInfo* TypeInfo::FindOp(std::string_view op, ArgKind arg) const {
+    auto taking = [&](ArgKind kind) -> const OpInfo* {
+        for (const auto& o : ops)
+            if (o.name == op && o.arg == kind) return &o;
+        return nullptr;
+    };
+    if (const OpInfo* exact = taking(arg)) return exact;
+    if (arg == ArgKind::Int)
+        if (const OpInfo* f = taking(ArgKind::Float)) return f;
+    if (arg == ArgKind::String)
+        if (const OpInfo* o = taking(ArgKind::Object)) return o;
+    return FindOp(op);
+}
+
 Registry& Registry::Global() {
     static Registry registry;
     return registry;

@@ -102,7 +102,13 @@ struct TypeInfo {
     std::vector<const EnumInfo*> enums;
 
     const FieldInfo* FindField(std::string_view field) const;
+    // The first operation named `op`, or null.
     const OpInfo* FindOp(std::string_view op) const;
+    // The operation named `op` for an argument of kind `arg`, for names registered with several
+    // argument types (SetColor(int) and SetColor(bool)): the one taking exactly `arg`, else a
+    // float one for a whole number, an object one for a string (a path), else the first of that
+    // name (whose argument check then reports the mismatch). Null when no operation has the name.
+    const OpInfo* FindOp(std::string_view op, ArgKind arg) const;
 };
 
 // The type record of a registered component class; throws std::logic_error when T is not registered.
@@ -151,7 +157,8 @@ public:
     TypeBuilder& Enum(std::string name, std::initializer_list<std::pair<const char*, E>> values);
 
     // An operation callable by name: a member function with no argument or one int, float,
-    // bool, string or GameObject argument. A return value is dropped.
+    // bool, string or GameObject argument. A return value is dropped. One name may be registered
+    // for several argument kinds (overloads); events and scripts pick by their argument.
     template <typename R, typename... A>
     TypeBuilder& Op(std::string name, R (T::*method)(A...));
     // The same, for an operation that one call to a whole object reaches on each component that
@@ -248,9 +255,10 @@ TypeBuilder<T>& TypeBuilder<T>::Op(std::string name, R (T::*method)(A...)) {
             (static_cast<T&>(c).*method)(detail::ArgTraits<Arg>::From(v));
         };
     }
-    // A later registration of the same name (an override in a derived type) replaces the earlier.
+    // A later registration of the same name and argument kind (an override in a derived type)
+    // replaces the earlier; another argument kind is an overload beside it.
     for (auto& existing : info_.ops)
-        if (existing.name == op.name) { existing = std::move(op); return *this; }
+        if (existing.name == op.name && existing.arg == op.arg) { existing = std::move(op); return *this; }
     info_.ops.push_back(std::move(op));
     return *this;
 }

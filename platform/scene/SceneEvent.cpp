@@ -2,6 +2,16 @@
 
 namespace vr {
 
+// The kind of argument a binding gives, to choose among operations of one name.
+static ArgKind ArgKindOfJson(bool hasArg, const Json& arg) {
+    if (!hasArg) return ArgKind::None;
+    if (arg.is_boolean()) return ArgKind::Bool;
+    if (arg.is_number_integer()) return ArgKind::Int;
+    if (arg.is_number()) return ArgKind::Float;
+    if (arg.is_string()) return ArgKind::String;
+    return ArgKind::Object;
+}
+
 void SceneEvent::Fire() const {
     for (const SceneEventBinding& b : bindings) {
         GameObject* target = b.target.get();
@@ -75,10 +85,10 @@ void FieldCodec<SceneEvent>::Load(const Json& j, SceneEvent& e, LoadContext& ctx
             ctx.Problem(at + "/component", "object '" + target->Path() + "' has no " + b.component + " component");
         if (!jb.contains("call") || !jb["call"].is_string()) { ctx.Problem(at, "event binding without \"call\""); continue; }
         const std::string call = jb["call"].get<std::string>();
-        b.op = type->FindOp(call);
-        if (!b.op) { ctx.Problem(at + "/call", "unknown operation '" + call + "' of " + b.component); continue; }
         const bool hasArg = jb.contains("arg");
         const Json arg = hasArg ? jb["arg"] : Json();
+        b.op = type->FindOp(call, ArgKindOfJson(hasArg, arg));
+        if (!b.op) { ctx.Problem(at + "/call", "unknown operation '" + call + "' of " + b.component); continue; }
         const std::string argAt = at + "/arg";
         switch (b.op->arg) {
             case ArgKind::None:

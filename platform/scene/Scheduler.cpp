@@ -37,7 +37,7 @@ void Scheduler::Report(const Component& target, std::string_view where, const st
 }
 
 bool Scheduler::Invoke(Component& target, std::string_view op, double now, double delay, double period) {
-    const OpInfo* info = target.type().FindOp(op);
+    const OpInfo* info = target.type().FindOp(op, ArgKind::None);
     if (!info || info->arg != ArgKind::None) {
         log_.Write(fmt::format("Invoke: {} has no operation '{}' without argument ({})", target.type().name, op,
                                target.gameObject().Path()));

@@ -7,6 +7,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Gui.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/UiButton.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
 
@@ -40,6 +41,7 @@ void RegisterUiComponents(Registry& registry) {
     registry.Add<UiImage>();
     registry.Add<Slider>();
     registry.Add<CanvasGroup>();
+    registry.Add<UiButton>();
 }
 
 void RegisterUiSystems(Engine& engine) {

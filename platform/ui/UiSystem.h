@@ -32,7 +32,7 @@ public:
     static UiSystem* Of(Scene& scene);
 };
 
-// UiText, UiImage, Slider, CanvasGroup.
+// UiText, UiImage, Slider, CanvasGroup, UiButton.
 void RegisterUiComponents(Registry& registry);
 // A UiSystem for every scene `engine` loads (before the render system, whose drawing follows it).
 void RegisterUiSystems(Engine& engine);
