@@ -35,7 +35,27 @@
 #include "missions/TaskDisplay.h"
 #include "missions/TriggerZone.h"
 #include "missions/TriggerZonePlayerStage.h"
+#include "flow/Cast_creator.h"
+#include "flow/Dorvin_Load_Scene.h"
+#include "flow/FlyDemo.h"
+#include "flow/LoadScene.h"
+#include "flow/MemoryScene.h"
+#include "flow/RestartAnimator.h"
+#include "flow/TimeExit.h"
+#include "flow/TimerExit.h"
+#include "flow/TimerScene.h"
+#include "flow/UiController.h"
+#include "flow/UiSlider.h"
+#include "flow/VRDorvin.h"
+#include "flow/VrButton.h"
+#include "flow/VrMode.h"
+#include "flow/WebCore.h"
+#include "flow/gro.h"
 #include "platform/scene/Registry.h"
+#include "progress/AchievementManager.h"
+#include "progress/AchievementView.h"
+#include "progress/ColorManager.h"
+#include "progress/Difficulty.h"
 
 namespace vr {
 
@@ -75,6 +95,29 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<MissionStage>();
     registry.Add<Delete_zone>();
     registry.Add<TaskDisplay>();
+    // Scene switching and timers
+    registry.Add<LoadScene>();
+    registry.Add<Dorvin_Load_Scene>();
+    registry.Add<TimerScene>();
+    registry.Add<TimeExit>();
+    registry.Add<TimerExit>();
+    registry.Add<MemoryScene>();
+    registry.Add<Cast_creator>();
+    registry.Add<UiController>();
+    // Gaze buttons and menu widgets
+    registry.Add<VrButton>();
+    registry.Add<UiSlider>();
+    registry.Add<WebCore>();
+    registry.Add<VrMode>();
+    registry.Add<VRDorvin>();
+    registry.Add<gro>();
+    registry.Add<RestartAnimator>();
+    registry.Add<FlyDemo>();
+    // Difficulty, colour theme and achievements
+    registry.Add<Difficulty>();
+    registry.Add<ColorManager>();
+    registry.Add<AchievementManager>();
+    registry.Add<AchievementView>();
     // Content delivery and diagnostics
     registry.Add<VrConsole>();
 }
