@@ -207,18 +207,7 @@ private:
 
     // Turns the gaze toward `direction` by at most the turn rate, keeping the head upright.
     void TurnToward(GameObject& head, const Vec3& direction, float dt) const {
-        if (glm::length(direction) < 1e-4f) return;
-        const Vec3 want = glm::normalize(direction);
-        const Vec3 now = head.forward();
-        const float angle = std::acos(std::clamp(glm::dot(now, want), -1.0f, 1.0f));
-        const float step = glm::radians(options_.turnRate) * dt;
-        Vec3 next = want;
-        if (angle > step) {
-            Vec3 axis = glm::cross(now, want);
-            if (glm::length(axis) < 1e-6f) axis = kUp;  // straight behind: turn about the vertical
-            next = glm::angleAxis(step, glm::normalize(axis)) * now;
-        }
-        head.SetRotation(LookRotation(next, kUp));
+        TurnHeadToward(head, direction, options_.turnRate * dt);
     }
 
     AutoplayOptions options_;
@@ -229,6 +218,21 @@ private:
 };
 
 }  // namespace
+
+void TurnHeadToward(GameObject& head, const Vec3& direction, float maxDegrees) {
+    if (glm::length(direction) < 1e-4f) return;
+    const Vec3 want = glm::normalize(direction);
+    const Vec3 now = head.forward();
+    const float angle = std::acos(std::clamp(glm::dot(now, want), -1.0f, 1.0f));
+    const float step = glm::radians(maxDegrees);
+    Vec3 next = want;
+    if (angle > step) {
+        Vec3 axis = glm::cross(now, want);
+        if (glm::length(axis) < 1e-6f) axis = kUp;  // straight behind: turn about the vertical
+        next = glm::angleAxis(step, glm::normalize(axis)) * now;
+    }
+    head.SetRotation(LookRotation(next, kUp));
+}
 
 std::function<void(Engine&)> MakeAutoplay(AutoplayOptions options) {
     auto player = std::make_shared<AutoplayPlayer>(options);

@@ -20,15 +20,22 @@
 
 #include <functional>
 
+#include "platform/base/Math.h"
+
 namespace vr {
 
 class Engine;
+class GameObject;
 
 struct AutoplayOptions {
     float turnRate = 120;   // degrees per second, at most
     float viewAngle = 60;   // degrees from the gaze within which a target counts as in view
     float choreTimeout = 10;  // seconds after which a chore it cannot finish is given up
 };
+
+// Turns `head` toward `direction` (world) by at most `maxDegrees`, keeping it upright: the test
+// player's head movement, shared by the target player and the menu player.
+void TurnHeadToward(GameObject& head, const Vec3& direction, float maxDegrees);
 
 // One test player; each call of the result is one frame's input.
 std::function<void(Engine&)> MakeAutoplay(AutoplayOptions options = {});

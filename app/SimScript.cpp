@@ -17,7 +17,7 @@ struct VerbRule {
 };
 constexpr VerbRule kVerbs[] = {
     {"head", 2, 2}, {"look", 1, 1}, {"track", 1, 1}, {"press", 1, 1}, {"release", 1, 1},
-    {"call", 3, 4}, {"set", 4, 4},  {"load", 1, 1},  {"quit", 0, 0},
+    {"call", 3, 4}, {"set", 4, 4},  {"load", 1, 1},  {"quit", 0, 0}, {"choose", 1, 1},
 };
 
 // Resolves object names in the running scene for "set" values that hold references.
@@ -116,6 +116,18 @@ bool SimScript::Parse(const std::string& text, const std::string& fileName, std:
             rest = rest.substr(start);
             if (!Json::accept(rest)) return fail("the value '" + rest + "' is not JSON (strings need double quotes)");
             c.args = {object, component, field, rest};
+        } else if (c.verb == "choose") {
+            // choose CHOICE[, CHOICE...]: each kept as its own text, checked now
+            std::string rest, piece;
+            std::getline(words, rest);
+            std::istringstream pieces(rest);
+            while (std::getline(pieces, piece, ',')) {
+                MenuChoice choice;
+                std::string why;
+                if (!ParseMenuChoice(piece, choice, why)) return fail(why);
+                c.args.push_back(choice.Describe());
+            }
+            if (c.args.empty()) return fail("usage: choose difficulty VALUE, mission SCENE, button NAME");
         } else {
             std::string w;
             while (words >> w) c.args.push_back(w);
@@ -166,6 +178,7 @@ void SimScript::RunDue(Engine& engine, long long frameIndex) {
         GameObject* target = engine.scene().Find(tracking_);
         if (head && target) head->LookAt(target->position());
     }
+    menu_.Frame(engine);
 }
 
 void SimScript::Execute(Engine& engine, const SimCommand& c) {
@@ -197,6 +210,11 @@ void SimScript::Execute(Engine& engine, const SimCommand& c) {
         engine.LoadScene(c.args[0]);
     } else if (c.verb == "quit") {
         engine.app.Quit();
+    } else if (c.verb == "choose") {
+        std::vector<MenuChoice> choices(c.args.size());
+        std::string unused;
+        for (size_t i = 0; i < c.args.size(); ++i) ParseMenuChoice(c.args[i], choices[i], unused);
+        menu_.Add(std::move(choices));
     } else if (c.verb == "call" || c.verb == "set") {
         GameObject* object = scene.FindIncludingInactive(c.args[0]);
         if (!object) return report("no object '" + c.args[0] + "'");

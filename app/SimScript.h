@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MenuPlayer.h"
 #include "platform/scene/Engine.h"
 
 namespace vr {
@@ -19,8 +20,9 @@ struct SimCommand {
     enum class When { Frame, Time } when = When::Frame;
     long long frame = 0;
     double time = 0;
-    std::string verb;               // head, look, track, press, release, call, set, load, quit
-    std::vector<std::string> args;  // the words after the verb; for "set", the last is raw JSON
+    std::string verb;               // head, look, track, press, release, call, set, load, quit, choose
+    std::vector<std::string> args;  // the words after the verb; for "set", the last is raw JSON;
+                                    // for "choose", one menu choice each ("difficulty 0.3")
     int line = 0;
 };
 
@@ -36,6 +38,8 @@ public:
     void RunDue(Engine& engine, long long frameIndex);
 
     const std::vector<SimCommand>& commands() const { return commands_; }
+    // The menu choices of "choose" lines still to be pressed.
+    const MenuPlayer& menu() const { return menu_; }
 
 private:
     void Execute(Engine& engine, const SimCommand& c);
@@ -43,6 +47,7 @@ private:
     std::vector<bool> done_;
     std::string file_;
     std::string tracking_;  // the object the head keeps facing, empty when none
+    MenuPlayer menu_;       // presses the buttons of "choose" lines
     long long frameIndex_ = 0;
 };
 

@@ -98,6 +98,9 @@ TEST_F(SimTest, ScriptProblems) {
         {"frame 1 jump\n", "script.txt:1: unknown command 'jump'"},
         {"frame 1 head 30\n", "script.txt:1: wrong number of words after 'head'"},
         {"frame 1 set A B c notjson\n", "script.txt:1: the value 'notjson' is not JSON"},
+        {"frame 1 choose\n", "script.txt:1: usage: choose difficulty VALUE, mission SCENE, button NAME"},
+        {"frame 1 choose mission A, level 3\n", "script.txt:1: a choice is 'difficulty VALUE', 'mission SCENE' or 'button NAME'"},
+        {"frame 1 choose difficulty hard\n", "script.txt:1: 'hard' is not a difficulty"},
     };
     for (const auto& c : bad) {
         SimScript s;

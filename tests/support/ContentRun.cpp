@@ -28,7 +28,8 @@ ContentRun::~ContentRun() {
     fs::remove_all(dir_, ec);
 }
 
-Json ContentRun::Run(const std::string& scene, long long frames, bool autoplay, const std::string& untilScene) {
+Json ContentRun::Run(const std::string& scene, long long frames, bool autoplay, const std::string& untilScene,
+                     const std::string& script) {
     SimOptions o;
     o.scene = scene;
     o.frames = frames;
@@ -38,6 +39,10 @@ Json ContentRun::Run(const std::string& scene, long long frames, bool autoplay, 
     o.autoplay = autoplay;
     o.untilScene = untilScene;
     o.quiet = true;
+    if (!script.empty()) {
+        o.script = dir_ / "script.txt";
+        std::ofstream(o.script) << script;
+    }
     EXPECT_EQ(RunSim(o), 0);
     std::ifstream in(o.dump);
     return Json::parse(in);

@@ -18,9 +18,12 @@ public:
     ContentRun();
     ~ContentRun();
 
-    // Runs `scene` for up to `frames` frames of 1/60 s, with the test player or with nobody at
-    // the controls, stopping early when `untilScene` loads.
-    Json Run(const std::string& scene, long long frames, bool autoplay, const std::string& untilScene = "");
+    // Runs `scene` (empty: the first of the build list) for up to `frames` frames of 1/60 s, with
+    // the test player or with nobody at the controls, stopping early when `untilScene` loads, with
+    // the sim script `script` (docs/sim-script.md) when it is not empty. The stored settings are
+    // kept from one run to the next, as a player's are between starts of the game.
+    Json Run(const std::string& scene, long long frames, bool autoplay, const std::string& untilScene = "",
+             const std::string& script = "");
 
 private:
     std::filesystem::path dir_;
