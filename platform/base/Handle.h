@@ -27,10 +27,13 @@ struct Handle {
 // missing) and goes on with the frame.
 class MissingReference : public std::runtime_error {
 public:
-    explicit MissingReference(const std::string& what, bool wasEmpty = false)
-        : std::runtime_error(what), wasEmpty(wasEmpty) {}
+    explicit MissingReference(const std::string& what, bool wasEmpty = false, const void* reference = nullptr)
+        : std::runtime_error(what), wasEmpty(wasEmpty), reference(reference) {}
     // True when the reference read had never been set; false when its target was destroyed.
     bool wasEmpty;
+    // The reference object that was read (a Ref or an asset reference), so that the log line
+    // can name the component's field that holds it; null when the error names its part itself.
+    const void* reference;
 };
 
 // What a reference field holds right now (for the MissingReference log line).
@@ -80,8 +83,8 @@ public:
     T* get() const {
         T* p = TryGet();
         if (!p) {
-            if (handle_.empty()) throw MissingReference("a reference that was never set was read", true);
-            throw MissingReference("a reference to a destroyed object was read", false);
+            if (handle_.empty()) throw MissingReference("a reference that was never set was read", true, this);
+            throw MissingReference("a reference to a destroyed object was read", false, this);
         }
         return p;
     }

@@ -53,6 +53,10 @@ struct ColliderSlot {
     Collider::Shape kind = Collider::Shape::Box;
     bool dead = false;    // removed while reports were being delivered; freed after them
 
+    // Seen by rays, overlaps and new reports: not removed, and neither the collider nor its
+    // object marked for destruction (dead for the game until they go at the end of the frame).
+    bool Findable() const { return !dead && !collider->destroying(); }
+
     btCollisionObject query;                    // in the query world: rays, overlaps, triggers
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> solid;   // the static copy rigid bodies collide with
@@ -117,7 +121,7 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ColliderSlot* s = SlotOf(proxy);
-        return s && !s->dead && (LayerBit(s->object->layer) & mask) != 0;
+        return s && s->Findable() && (LayerBit(s->object->layer) & mask) != 0;
     }
 };
 
@@ -126,7 +130,7 @@ struct AabbCollector : btBroadphaseAabbCallback {
     uint32_t mask;
     bool process(const btBroadphaseProxy* proxy) override {
         ColliderSlot* s = SlotOf(proxy);
-        if (s && !s->dead && (LayerBit(s->object->layer) & mask)) out->push_back(s);
+        if (s && s->Findable() && (LayerBit(s->object->layer) & mask)) out->push_back(s);
         return true;
     }
 };
@@ -700,6 +704,9 @@ struct PhysicsWorld::Impl {
             const Event& ev = events[e];
             // A hook may have taken one of the two out of the world: its leave went out then.
             if (ev.pair.sa->dead || ev.pair.sb->dead) continue;
+            // One of the two is marked for destruction: nothing enters or stays with it (the
+            // pair's leave is reported to the other when it goes, at the end of the frame).
+            if (ev.kind != Report::Exit && (!ev.pair.sa->Findable() || !ev.pair.sb->Findable())) continue;
             DeliverPair(ev.kind, *ev.pair.sa->collider, *ev.pair.sb->collider);
             if (!pendingExits.empty()) {
                 for (size_t k = 0; k < pendingExits.size(); ++k) {

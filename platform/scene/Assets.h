@@ -38,7 +38,7 @@ struct Asset {
     std::shared_ptr<T> ptr;
     T* get() const { return ptr.get(); }
     T* operator->() const {
-        if (!ptr) throw MissingReference("an empty " + std::string(AssetTraits<T>::kind) + " reference was read", true);
+        if (!ptr) throw MissingReference("an empty " + std::string(AssetTraits<T>::kind) + " reference was read", true, this);
         return ptr.get();
     }
     explicit operator bool() const { return ptr != nullptr; }

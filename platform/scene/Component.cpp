@@ -14,7 +14,8 @@ Engine& Component::engine() const { return object_->scene().engine(); }
 
 std::string Component::Describe() const { return type_->name + " on '" + object_->Path() + "'"; }
 
-bool Component::IsLive() const { return live_; }
+bool Component::IsLive() const { return live_ && !destroying(); }
+bool Component::destroying() const { return destroying_ || object_->destroying(); }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -9,8 +9,10 @@
 // reports, every frame Update, and OnGUI when labels are drawn; OnDisable when it stops being
 // enabled and active, OnDestroy when its object is destroyed or the scene ends.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/base/Handle.h"
 #include "platform/base/Math.h"
@@ -24,11 +26,30 @@ class Routine;
 class Scene;
 struct TypeInfo;
 
+// The per-frame hooks a component type overrides (bits of HookMask): the scene runs each of
+// these passes over a list of the components that have the hook, so a type without one costs
+// nothing in it.
+enum HookMask : uint8_t { kHookFixedUpdate = 1, kHookUpdate = 2, kHookOnGUI = 4 };
+
+class Component;
+
+namespace detail {
+// Each argument is &T::Hook, whose class is Component unless T (or a base between) overrides it.
+template <typename F, typename U, typename G>
+constexpr uint8_t OverriddenHooks(void (F::*)(), void (U::*)(), void (G::*)()) {
+    return (std::is_same_v<F, Component> ? 0 : kHookFixedUpdate) | (std::is_same_v<U, Component> ? 0 : kHookUpdate) |
+           (std::is_same_v<G, Component> ? 0 : kHookOnGUI);
+}
+}  // namespace detail
+
 // Put in each component class: its name in scene files and the registration hook.
-#define VR_COMPONENT(Type)                                  \
-public:                                                     \
-    static constexpr const char* kTypeName = #Type;         \
-    static void Describe(::vr::TypeBuilder<Type>& builder);
+#define VR_COMPONENT(Type)                                                                            \
+public:                                                                                               \
+    static constexpr const char* kTypeName = #Type;                                                   \
+    static void Describe(::vr::TypeBuilder<Type>& builder);                                           \
+    static constexpr uint8_t OverriddenHooks() {                                                      \
+        return ::vr::detail::OverriddenHooks(&Type::FixedUpdate, &Type::Update, &Type::OnGUI);          \
+    }
 
 template <typename T>
 class TypeBuilder;
@@ -53,8 +74,11 @@ public:
     bool enabled() const { return enabled_; }
     // Runs OnEnable / OnDisable when this changes whether the component is live.
     void SetEnabled(bool enabled);
-    // Enabled, and its object active in the hierarchy and not being destroyed.
+    // Enabled, its object active in the hierarchy, and neither marked for destruction.
     bool IsLive() const;
+    // True once Scene::Destroy marked it (or its object): from then on it gets no hook, invoke,
+    // routine or trigger report, and no query finds it; it goes at the end of the frame.
+    bool destroying() const;
 
     // --- Hooks -------------------------------------------------------------------------------
     virtual void Awake() {}
@@ -92,6 +116,9 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;  // OnEnable ran and OnDisable did not since
+    bool destroying_ = false;  // marked by Scene::Destroy(Component*)
+    bool destroyed_ = false;   // its OnDestroy ran (or would have): it is freed at the end of the pass
+    uint64_t order_ = 0;       // creation order within its scene (the order hooks run in)
 };
 
 }  // namespace vr

@@ -74,7 +74,7 @@ std::optional<fs::path> Engine::SceneFile(std::string_view name) const {
     return std::nullopt;
 }
 
-void Engine::LoadScene(std::string_view name) { pendingLoad_ = std::string(name); }
+void Engine::LoadScene(std::string_view name) { pendingLoad_ = PendingLoad{std::string(name), {}}; }
 
 void Engine::LoadScene(int buildIndex) {
     const auto& list = assets_->buildList();
@@ -82,10 +82,15 @@ void Engine::LoadScene(int buildIndex) {
         log.Write(fmt::format("Scene number {} is not in the build list (it has {} scenes)", buildIndex, list.size()));
         return;
     }
-    pendingLoad_ = list[buildIndex];
+    pendingLoad_ = PendingLoad{list[buildIndex], {}};
 }
 
 bool Engine::LoadSceneNow(std::string_view name) {
+    if (scene_->locked()) {
+        log.Write(fmt::format("Scene '{}' cannot replace the scene while its hooks run: it loads at the end of the frame", name));
+        LoadScene(name);
+        return false;
+    }
     auto file = SceneFile(name);
     if (!file) {
         log.Write(fmt::format("Scene '{}' is not in the build list nor in a loaded bundle", name));
@@ -96,6 +101,11 @@ bool Engine::LoadSceneNow(std::string_view name) {
 
 bool Engine::LoadSceneFileNow(const fs::path& file, std::string name) {
     if (name.empty()) name = file.stem().string();
+    if (scene_->locked()) {
+        log.Write(fmt::format("Scene '{}' cannot replace the scene while its hooks run: it loads at the end of the frame", name));
+        pendingLoad_ = PendingLoad{std::move(name), file};
+        return false;
+    }
     std::unique_ptr<Scene> next = MakeScene(name);
     std::vector<LoadProblem> problems;
     if (!SceneLoader::LoadSceneFile(*this, *next, file, problems)) {
@@ -115,9 +125,10 @@ void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
 }
 
 void Engine::RunLoad() {
-    const std::string name = *pendingLoad_;
+    const PendingLoad load = std::move(*pendingLoad_);
     pendingLoad_.reset();
-    LoadSceneNow(name);
+    if (load.file.empty()) LoadSceneNow(load.name);
+    else LoadSceneFileNow(load.file, load.name);
 }
 
 template <typename F>
@@ -133,6 +144,9 @@ void Engine::Frame(float dt) {
     if (!(dt > 0)) dt = time.fixedDeltaTime;
     time.deltaTime = dt;
     SetRoutineClock(time.time);
+
+    // Hooks run from here to the destructions: the scene is locked until the load.
+    std::optional<Scene::Lock> lock(std::in_place, *scene_);
 
     // 1. Input.
     input.BeginFrame();
@@ -173,6 +187,7 @@ void Engine::Frame(float dt) {
     time.time += dt;
     time.timeSinceSceneLoad += dt;
     ++time.frameCount;
+    lock.reset();
 
     // 8. Scene load.
     if (pendingLoad_) RunLoad();

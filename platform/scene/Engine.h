@@ -13,6 +13,7 @@
 //   6. labels (OnGUI hooks) and rendering
 //   7. destruction of objects whose time has come
 //   8. a requested scene load replaces the scene
+// The scene is locked through steps 1 to 7 (see Scene::locked).
 // Pending Start hooks run before step 2, between physics steps, and before step 3, so that a
 // component always starts before its first FixedUpdate or Update, even when created mid-frame.
 
@@ -90,7 +91,9 @@ public:
     void LoadScene(int buildIndex);
     bool sceneLoadPending() const { return pendingLoad_.has_value(); }
     // Loads at once (start-up, tools, tests). False, with the reason logged, when the name is
-    // unknown or the file has problems; the current scene then stays.
+    // unknown or the file has problems; the current scene then stays. While hooks run the scene
+    // is locked (Scene::locked): then the load cannot replace it under them, so it logs one line,
+    // becomes a request for the end of the frame (as LoadScene) and returns false.
     bool LoadSceneNow(std::string_view name);
     bool LoadSceneFileNow(const std::filesystem::path& file, std::string name = "");
     // Makes scene `name` loadable from `file` (a bundle's scenes).
@@ -127,7 +130,12 @@ private:
     std::unique_ptr<Scene> scene_;
     std::vector<SystemFactory> systemFactories_;
     std::unordered_map<std::string, std::filesystem::path> extraScenes_;
-    std::optional<std::string> pendingLoad_;
+    // A requested load: by name, or (from LoadSceneFileNow inside a hook) a file.
+    struct PendingLoad {
+        std::string name;
+        std::filesystem::path file;
+    };
+    std::optional<PendingLoad> pendingLoad_;
     double physicsAccumulator_ = 0;
     std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;
 };

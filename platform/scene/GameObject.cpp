@@ -163,6 +163,7 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
     c->type_ = &type;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    scene_->NoteNewComponent(*raw);
     if (awake_) scene_->ApplyLiveness(*this);
     return raw;
 }

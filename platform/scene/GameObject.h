@@ -41,7 +41,9 @@ public:
     // Runs Awake/OnEnable (or OnDisable) on every component whose liveness changes, children
     // included. Each activation runs OnEnable again.
     void SetActive(bool active);
-    // True once Destroy has been called on it or on a parent (it goes at the end of the frame).
+    // True once Destroy has been called on it or on a parent: from then on it is dead for the
+    // game (no hook, invoke, routine or trigger report, no search or query finds it); it goes
+    // at the end of the frame.
     bool destroying() const { return destroying_; }
 
     // --- Hierarchy -------------------------------------------------------------------------------
@@ -138,6 +140,8 @@ private:
     bool activeInHierarchy_ = true;
     bool awake_ = false;  // joined the running scene: its components' hooks may run
     bool destroying_ = false;
+    bool destroyed_ = false;  // its components' OnDestroy ran: it is freed at the end of the pass
+    uint64_t order_ = 0;      // creation order within its scene (the order hooks run in)
     std::string templatePath_;
     uint32_t transformVersion_ = 0;
     uint32_t movedMark_ = 0;  // equal to the scene's moved generation while listed

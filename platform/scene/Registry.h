@@ -89,13 +89,30 @@ struct FieldInfo {
     std::function<void(const Component& src, Component& dst, const Remap& remap)> copy;
     // For reference fields: whether it is set and alive right now (plain fields are always Fine).
     std::function<RefState(const Component&)> missing;
+    // Whether the reference object at `reference` is this field of `component` (or an entry of
+    // it): how a MissingReference line names the field that was read.
+    std::function<bool(const Component& component, const void* reference)> holds;
 };
+
+namespace detail {
+template <typename V>
+bool Holds(const V& value, const void* reference) {
+    return static_cast<const void*>(&value) == reference;
+}
+template <typename V>
+bool Holds(const std::vector<V>& list, const void* reference) {
+    for (const V& item : list)
+        if (Holds(item, reference)) return true;
+    return false;
+}
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Types
 
 struct TypeInfo {
     std::string name;
+    uint8_t hooks = 0;  // the per-frame hooks the type overrides (HookMask bits)
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
@@ -185,6 +202,12 @@ void Registry::Add() {
     if (TypeSlot<T>::info) return;
     auto info = std::make_unique<TypeInfo>();
     info->name = T::kTypeName;
+    // VR_COMPONENT gives the answer from inside the class (its hooks may be private); a class
+    // that names itself otherwise is asked from here.
+    if constexpr (requires { T::OverriddenHooks(); })
+        info->hooks = T::OverriddenHooks();
+    else
+        info->hooks = detail::OverriddenHooks(&T::FixedUpdate, &T::Update, &T::OnGUI);
     info->create = [] { return std::unique_ptr<Component>(new T()); };
     TypeBuilder<T> builder(*info);
     T::Describe(builder);
@@ -209,6 +232,9 @@ TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, V T::*member, std::strin
         Codec::Copy(static_cast<const T&>(src).*member, static_cast<T&>(dst).*member, remap);
     };
     f.missing = [member](const Component& c) { return Codec::Missing(static_cast<const T&>(c).*member); };
+    f.holds = [member](const Component& c, const void* reference) {
+        return detail::Holds(static_cast<const T&>(c).*member, reference);
+    };
     info_.fields.push_back(std::move(f));
     return *this;
 }

@@ -22,6 +22,7 @@ void LogHookError(Engine& engine, const Component& component, const char* hook, 
 GameObject* Scene::NewObject(std::string objectName, GameObject* parent) {
     auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(objectName)));
     GameObject* raw = object.get();
+    raw->order_ = nextOrder_++;
     objects_.push_back(std::move(object));
     if (parent) {
         raw->parent_ = parent;
@@ -55,6 +56,7 @@ GameObject* Scene::CopyTree(const GameObject& original, GameObject* parent, Rema
         made->enabled_ = c->enabled_;
         remap.map[c.get()] = made.get();
         copied.emplace_back(c.get(), made.get());
+        NoteNewComponent(*made);
         copy->components_.push_back(std::move(made));
     }
     for (const GameObject* child : original.children_) CopyTree(*child, copy, remap, copied);
@@ -94,11 +96,12 @@ void Scene::Destroy(GameObject* object, float delay) {
 }
 
 void Scene::Destroy(Component* component, float delay) {
-    if (!component) return;
+    if (!component || component->destroying()) return;
     if (delay > 0) {
         scheduler_.DestroyLater(*component, engine_.time.time + delay);
         return;
     }
+    component->destroying_ = true;
     markedForDestroy_.push_back(component->handle());
 }
 
@@ -176,7 +179,7 @@ void Scene::ApplyLiveness(GameObject& object) {
             Guard(c, "Awake", [&] { c.Awake(); });
             if (!object.activeInHierarchy_ || object.destroying_) break;  // Awake turned it off
         }
-        SetComponentLive(c, objectLive && c.enabled_ && object.activeInHierarchy_ && !object.destroying_);
+        SetComponentLive(c, objectLive && c.enabled_ && object.activeInHierarchy_ && !object.destroying_ && !c.destroying_);
         if (!object.activeInHierarchy_) scheduler_.StopRoutines(c);
     }
     for (size_t i = 0; i < object.children_.size(); ++i) ApplyLiveness(*object.children_[i]);
@@ -206,48 +209,77 @@ void Scene::RunPendingStarts() {
         batch.swap(pendingStarts_);
         for (auto& ref : batch) {
             Component* c = ref.TryGet();
-            if (!c || c->started_ || !c->live_) continue;
+            if (!c || c->started_ || !c->live_ || c->destroying()) continue;
             c->started_ = true;
             Guard(*c, "Start", [&] { c->Start(); });
         }
     }
 }
 
-template <typename F>
-void Scene::ForEachLive(const char* hookName, F&& f) {
-    const size_t count = objects_.size();
-    for (size_t i = 0; i < count; ++i) {
-        GameObject& o = *objects_[i];
-        if (!o.activeInHierarchy_ || o.destroying_ || !o.awake_) continue;
-        const size_t n = o.components_.size();
-        for (size_t k = 0; k < n && k < o.components_.size(); ++k) {
-            Component& c = *o.components_[k];
-            if (!c.live_ || !c.started_) continue;
-            Guard(c, hookName, [&] { f(c); });
-            if (o.destroying_ || !o.activeInHierarchy_) break;
+void Scene::NoteNewComponent(Component& component) {
+    component.order_ = nextOrder_++;
+    if (component.type().hooks) pendingHookJoins_.push_back(&component);
+}
+
+static int HookIndex(uint8_t hook) { return hook == kHookFixedUpdate ? 0 : hook == kHookUpdate ? 1 : 2; }
+
+void Scene::JoinPendingHookLists() {
+    if (pendingHookJoins_.empty()) return;
+    // The order of the passes: by object, then by component, each in creation order.
+    auto before = [](const Component* a, const Component* b) {
+        return a->object_->order_ != b->object_->order_ ? a->object_->order_ < b->object_->order_ : a->order_ < b->order_;
+    };
+    for (uint8_t hook : {kHookFixedUpdate, kHookUpdate, kHookOnGUI}) {
+        auto& list = hookLists_[HookIndex(hook)];
+        for (Component* c : pendingHookJoins_) {
+            if (!(c->type().hooks & hook)) continue;
+            // New components mostly sit on new objects: their place is at the end.
+            if (list.empty() || before(list.back(), c)) list.push_back(c);
+            else list.insert(std::upper_bound(list.begin(), list.end(), c, before), c);
         }
+    }
+    pendingHookJoins_.clear();
+}
+
+template <typename F>
+void Scene::RunHookPass(uint8_t hook, const char* hookName, F&& f) {
+    JoinPendingHookLists();
+    // Components made by the hooks of this pass join after it (they have not started anyway),
+    // and none leaves before the end of the frame: the list holds still while we walk it.
+    const auto& list = hookLists_[HookIndex(hook)];
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component& c = *list[i];
+        const GameObject& o = *c.object_;
+        if (!o.activeInHierarchy_ || o.destroying_ || !o.awake_ || !c.live_ || !c.started_ || c.destroying_) continue;
+        Guard(c, hookName, [&] { f(c); });
     }
 }
 
-void Scene::RunFixedUpdate() { ForEachLive("FixedUpdate", [](Component& c) { c.FixedUpdate(); }); }
-void Scene::RunUpdate() { ForEachLive("Update", [](Component& c) { c.Update(); }); }
-void Scene::RunOnGUI() { ForEachLive("OnGUI", [](Component& c) { c.OnGUI(); }); }
+void Scene::RunFixedUpdate() { RunHookPass(kHookFixedUpdate, "FixedUpdate", [](Component& c) { c.FixedUpdate(); }); }
+void Scene::RunUpdate() { RunHookPass(kHookUpdate, "Update", [](Component& c) { c.Update(); }); }
+void Scene::RunOnGUI() { RunHookPass(kHookOnGUI, "OnGUI", [](Component& c) { c.OnGUI(); }); }
+
+void Scene::EndComponent(Component& c) {
+    c.destroyed_ = true;
+    if (c.live_) {
+        c.live_ = false;
+        Guard(c, "OnDisable", [&] { c.OnDisable(); });
+    }
+    if (c.awoken_) Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
+    // Its invokes are dropped when they come due and find it gone; its routines end now, while
+    // what they refer to still exists.
+    scheduler_.StopRoutines(c);
+}
 
 void Scene::DestroyNow(GameObject* object) {
-    // Children first go with it; hooks see a consistent tree until the objects are freed.
+    // Children go with it; hooks see a consistent tree until the objects are freed.
     struct Local {
         static void Hooks(Scene& s, GameObject& o) {
-            for (size_t i = 0; i < o.components_.size(); ++i) {
-                Component& c = *o.components_[i];
-                if (c.live_) {
-                    c.live_ = false;
-                    s.Guard(c, "OnDisable", [&] { c.OnDisable(); });
-                }
-                if (c.awoken_) s.Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
-                s.scheduler_.Cancel(c);
-                s.scheduler_.StopRoutines(c);
-            }
-            for (size_t i = 0; i < o.children_.size(); ++i) Hooks(s, *o.children_[i]);
+            o.destroyed_ = true;
+            for (size_t i = 0; i < o.components_.size(); ++i)
+                if (!o.components_[i]->destroyed_) s.EndComponent(*o.components_[i]);
+            for (size_t i = 0; i < o.children_.size(); ++i)
+                if (!o.children_[i]->destroyed_) Hooks(s, *o.children_[i]);
         }
     };
     Local::Hooks(*this, *object);
@@ -260,7 +292,9 @@ void Scene::DestroyNow(GameObject* object) {
 
 void Scene::RunDestructions(double now) {
     for (Handle h : scheduler_.TakeDueDestructions(now)) markedForDestroy_.push_back(h);
-    bool any = false;
+    if (markedForDestroy_.empty()) return;
+    bool anyObject = false;
+    std::vector<GameObject*> owners;  // of components destroyed on their own
     // OnDestroy hooks may destroy more; keep going until nothing new is marked.
     while (!markedForDestroy_.empty()) {
         std::vector<Handle> batch;
@@ -269,26 +303,26 @@ void Scene::RunDestructions(double now) {
             Object* target = handles::Resolve(h);
             if (!target) continue;
             if (auto* object = dynamic_cast<GameObject*>(target)) {
+                // Asked twice (two due delays), or already gone with its parent: OnDestroy ran.
+                if (object->destroyed_) continue;
                 object->MarkDestroying();
                 DestroyNow(object);
-                any = true;
+                anyObject = true;
             } else if (auto* c = dynamic_cast<Component*>(target)) {
-                GameObject& owner = c->gameObject();
-                if (c->live_) {
-                    c->live_ = false;
-                    Guard(*c, "OnDisable", [&] { c->OnDisable(); });
-                }
-                if (c->awoken_) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
-                scheduler_.Cancel(*c);
-                scheduler_.StopRoutines(*c);
-                auto& list = owner.components_;
-                list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
+                if (c->destroyed_) continue;  // gone with its object, or asked twice
+                c->destroying_ = true;
+                EndComponent(*c);
+                owners.push_back(&c->gameObject());
             }
         }
     }
-    if (any)
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroying_; }),
-                       objects_.end());
+    // Nothing is freed before every OnDestroy of the frame has run.
+    auto gone = [](const Component* c) { return c->destroyed_; };
+    for (auto& list : hookLists_) std::erase_if(list, gone);
+    std::erase_if(pendingHookJoins_, gone);
+    for (GameObject* owner : owners)
+        if (!owner->destroyed_) std::erase_if(owner->components_, [](const auto& p) { return p->destroyed_; });
+    if (anyObject) std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
 }
 
 void Scene::Teardown() {
@@ -297,11 +331,13 @@ void Scene::Teardown() {
     for (auto& s : systems_) s->OnSceneEnd();
     for (size_t i = 0; i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
-        if (o->parent_ || o->destroying_) continue;
+        if (o->parent_ || o->destroyed_) continue;
         o->MarkDestroying();
         DestroyNow(o);
     }
     scheduler_.Clear();
+    for (auto& list : hookLists_) list.clear();
+    pendingHookJoins_.clear();
     // Components are freed before the systems they may have registered with.
     objects_.clear();
     systems_.clear();

@@ -46,9 +46,12 @@ public:
     // The same, keeping the original's own local position and rotation.
     GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
     // Marks `object` and its tree for destruction at the end of this frame, or `delay` seconds
-    // from now. Hooks of a marked object no longer run. Safe on what is already going.
+    // from now. A marked object is dead for the game at once: it gets no further hook, invoke,
+    // routine or trigger report, and no search, ray, overlap or trigger finds it. Its
+    // destruction (OnDisable, OnDestroy once, the leave reports of its colliders' partners, the
+    // release of its slot) happens at the end of the frame. Safe on what is already going.
     void Destroy(GameObject* object, float delay = 0);
-    // Removes one component at the end of the frame (or after `delay`).
+    // The same for one component (its object stays).
     void Destroy(Component* component, float delay = 0);
 
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
@@ -58,7 +61,7 @@ public:
     // By name, or by path "Parent/Child" from the top level. Active objects only.
     GameObject* Find(std::string_view nameOrPath) const;
     GameObject* FindIncludingInactive(std::string_view nameOrPath) const;
-    // Components of type T on active objects, in creation order.
+    // Components of type T on active objects, in creation order (none marked for destruction).
     template <typename T>
     T* FindObjectOfType() const;
     template <typename T>
@@ -86,9 +89,26 @@ public:
     // Tears down every object (OnDisable, OnDestroy), then the subsystems.
     void Teardown();
 
-    // Calls `hook` on `component` and catches what escapes, logging one line.
+    // Calls `hook` on `component` and catches what escapes, logging one line. The scene is
+    // locked meanwhile.
     template <typename F>
     void Guard(Component& component, const char* hookName, F&& hook);
+
+    // --- The lock ------------------------------------------------------------------------------
+    // The scene is locked while hooks run (the engine holds it for the whole frame, up to the
+    // scene load at its end): a load that would replace the scene at once then waits for the end
+    // of the frame instead (Engine::LoadSceneNow), as a physics world is locked during its step.
+    bool locked() const { return lockDepth_ > 0; }
+    class Lock {
+    public:
+        explicit Lock(Scene& scene) : scene_(scene) { ++scene_.lockDepth_; }
+        ~Lock() { --scene_.lockDepth_; }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        Scene& scene_;
+    };
 
     // Counts for benchmarks and tests.
     size_t ObjectCount() const { return objects_.size(); }
@@ -110,9 +130,17 @@ private:
     void ApplyLiveness(GameObject& object);
     void SetComponentLive(Component& c, bool live);
     void DestroyNow(GameObject* object);
+    // OnDisable and OnDestroy (once) for one component going; it is freed later in the pass.
+    void EndComponent(Component& c);
     void NoteMoved(GameObject& object);
+    // A component was made on one of this scene's objects: it joins the hook lists of the hooks
+    // its type overrides before the next pass.
+    void NoteNewComponent(Component& component);
+    void JoinPendingHookLists();
+    // Runs `f` on every live, started component of the hook list `hook` (a HookMask bit), in
+    // the order of their objects' and their own creation.
     template <typename F>
-    void ForEachLive(const char* hookName, F&& f);
+    void RunHookPass(uint8_t hook, const char* hookName, F&& f);
 
     Engine& engine_;
     std::string name_;
@@ -126,12 +154,20 @@ private:
     std::vector<Handle> moved_;
     uint32_t movedGeneration_ = 1;
     bool movedOverflow_ = false;
+    int lockDepth_ = 0;
+    uint64_t nextOrder_ = 1;
+    // Per hook (FixedUpdate, Update, OnGUI): the components whose type overrides it, ordered by
+    // (object creation, component creation). New components wait in pendingHookJoins_ until
+    // the next pass begins, so no pass sees its list change under it.
+    std::vector<Component*> hookLists_[3];
+    std::vector<Component*> pendingHookJoins_;
 };
 
 void LogHookError(Engine& engine, const Component& component, const char* hook, const std::exception& e);
 
 template <typename F>
 void Scene::Guard(Component& component, const char* hookName, F&& hook) {
+    Lock lock(*this);
     try {
         hook();
     } catch (const std::exception& e) {
@@ -143,7 +179,8 @@ template <typename T>
 T* Scene::FindObjectOfType() const {
     for (const auto& o : objects_)
         if (o->activeInHierarchy() && !o->destroying())
-            if (T* t = o->GetComponent<T>()) return t;
+            for (T* t : o->GetComponents<T>())
+                if (!t->destroying()) return t;
     return nullptr;
 }
 
@@ -152,7 +189,8 @@ std::vector<T*> Scene::FindObjectsOfType() const {
     std::vector<T*> out;
     for (const auto& o : objects_)
         if (o->activeInHierarchy() && !o->destroying())
-            for (T* t : o->GetComponents<T>()) out.push_back(t);
+            for (T* t : o->GetComponents<T>())
+                if (!t->destroying()) out.push_back(t);
     return out;
 }
 

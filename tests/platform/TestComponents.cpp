@@ -1,5 +1,7 @@
 #include "tests/platform/TestComponents.h"
 
+#include "platform/physics/Physics.h"
+
 namespace vr::test {
 
 Routine Recorder::Steps() {
@@ -43,11 +45,40 @@ void Spawner::Describe(TypeBuilder<Spawner>& t) {
     t.Field("atFrame", &Spawner::atFrame);
 }
 
+void Doer::Describe(TypeBuilder<Doer>& t) {
+    t.Field("target", &Doer::target);
+    t.Field("action", &Doer::action);
+    t.Field("sceneName", &Doer::sceneName);
+    t.Field("atFrame", &Doer::atFrame);
+}
+
+void Doer::Update() {
+    if (frame++ != atFrame) return;
+    if (action == "loadNow") {
+        engine().LoadSceneNow(sceneName);
+        return;
+    }
+    GameObject& victim = *target;
+    auto look = [&](const char* when) {
+        RaycastHit hit;
+        const bool any = Raycast(scene(), gameObject().position(), gameObject().forward(), hit, 20);
+        engine().log.Write(std::string("ray ") + when + ": " + (any ? hit.gameObject->name : "nothing"));
+    };
+    if (action == "destroyThenLook") look("before");
+    if (action == "destroy" || action == "destroyBoth" || action == "destroyThenLook") scene().Destroy(&victim);
+    if (action == "destroyRecorder" || action == "destroyBoth") scene().Destroy(victim.GetComponent<Recorder>());
+    if (action == "destroyThenLook") {
+        look("after");
+        engine().log.Write("overlap: " + std::to_string(OverlapSphere(scene(), victim.position(), 1).size()));
+    }
+}
+
 void RegisterTestComponents() {
     Registry& r = Registry::Global();
     r.Add<Recorder>();
     r.Add<Everything>();
     r.Add<Spawner>();
+    r.Add<Doer>();
 }
 
 }  // namespace vr::test

@@ -21,6 +21,9 @@ class Recorder : public Component {
     void Update() override { Note("Update"); }
     void OnGUI() override { Note("OnGUI"); }
     void OnDestroy() override { Note("OnDestroy"); }
+    void OnTriggerEnter(Collider&) override { Note("OnTriggerEnter"); }
+    void OnTriggerStay(Collider&) override { Note("OnTriggerStay"); }
+    void OnTriggerExit(Collider&) override { Note("OnTriggerExit"); }
     void Ping() { Note("Ping"); }
     Routine Steps();
     void Note(const char* hook) {
@@ -79,6 +82,24 @@ class Spawner : public Component {
     void Update() override {
         if (frame++ == atFrame) scene().Instantiate(*prefab, gameObject().position() + Vec3(1, 0, 0), Quat(1, 0, 0, 0));
     }
+};
+
+// In its Update of frame `atFrame` (0: its first) does `action` to `target`, for the cases of
+// what may happen inside a hook:
+//   "destroy"          destroys the target
+//   "destroyRecorder"  destroys the target's Recorder component only
+//   "destroyBoth"      destroys the target, then its Recorder component
+//   "destroyThenLook"  destroys the target, then logs what a ray along its own forward axis and
+//                      an overlap at the target's place find ("ray: Box", "overlap: 0")
+//   "loadNow"          Engine::LoadSceneNow(sceneName)
+class Doer : public Component {
+    VR_COMPONENT(Doer)
+    Ref<GameObject> target;
+    std::string action;
+    std::string sceneName;
+    int atFrame = 0;
+    int frame = 0;
+    void Update() override;
 };
 
 void RegisterTestComponents();

@@ -1,6 +1,7 @@
 // The frame: hook order, physics step count, Start before the first frame, invokes, routines,
 // destruction, and errors escaping hooks.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/platform/TestComponents.h"
@@ -98,6 +99,34 @@ TEST_F(FrameTest, InvokeAndRepeatingInvokeKeepTheirCadence) {
     EXPECT_EQ(b->ticks, 1 + 5);
 }
 
+TEST_F(FrameTest, ManyInvokesDueInOneLongFrameRunInDueOrder) {
+    // Sixty objects, each pinged once, the later-made ones sooner; one more pinged every 0.1 s
+    // in between. A 1 s frame passes them all: the next frame's invokes phase runs them, in the
+    // order of their times.
+    std::string objects;
+    for (int i = 0; i < 60; ++i) objects += fmt::format(R"({{"name": "O{}", "components": [{{"type": "Recorder"}}]}}, )", i);
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [)" + objects + R"({"name": "R", "components": [{"type": "Recorder"}]}]})"));
+    t.Run(1);
+    std::vector<std::pair<double, std::string>> expected;
+    t.Get<Recorder>("R")->InvokeRepeating("Ping", 0.055f, 0.1f);
+    for (int k = 0; k < 10; ++k) expected.emplace_back(0.055 + 0.1 * k, "R.Ping");
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = fmt::format("O{}", i);
+        const float delay = 0.01f * static_cast<float>(60 - i);
+        t.Get<Recorder>(name)->Invoke("Ping", delay);
+        expected.emplace_back(delay, name + ".Ping");
+    }
+    std::sort(expected.begin(), expected.end());
+    t.log().ClearCaptured();
+    t.Run(1, 1.0f);
+    t.Run(1, 0.01f);
+    std::vector<std::string> want, got;
+    for (const auto& e : expected) want.push_back(e.second);
+    for (const auto& l : t.log().Captured())
+        if (l.ends_with(".Ping")) got.push_back(l);
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(FrameTest, InvokeOfAnUnknownNameIsReported) {
     ASSERT_TRUE(t.LoadScene(R"({"objects": [{"name": "A", "components": [{"type": "Everything"}]}]})"));
     t.Get<Everything>("A")->Invoke("Nope", 1);
@@ -159,7 +188,7 @@ TEST_F(FrameTest, MissingReferenceIsLoggedAndTheFrameGoesOn) {
     t.Get<Everything>("Reader")->target.reset();
     t.log().ClearCaptured();
     t.Run(1);
-    EXPECT_EQ(t.log().CountExact("MissingReference in Everything.Update on 'Reader': 'target', 'recorder' are not set"), 1u);
+    EXPECT_EQ(t.log().CountExact("MissingReference in Everything.Update on 'Reader': 'target' is not set"), 1u);
 }
 
 TEST_F(FrameTest, RoutinesWaitAndStopWithTheirObject) {
