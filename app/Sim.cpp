@@ -129,6 +129,21 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
     return 0;
 }
 
+// The doubts about `object` and its tree: templates left empty, and each type's own checks.
+static void CollectWarnings(const GameObject& object, const std::string& file, std::vector<std::string>& warnings) {
+    for (const auto& c : object.components()) {
+        const TypeInfo& type = c->type();
+        const std::string where = "warning: " + file + ": '" + object.Path() + "' " + type.name;
+        for (const FieldInfo& f : type.fields)
+            if (f.isTemplate && f.missing(*c) != RefState::Fine)
+                warnings.push_back(where + "." + f.name + ": no template set; nothing will be made from it");
+        std::vector<std::string> doubts;
+        for (const auto& check : type.checks) check(*c, doubts);
+        for (const auto& d : doubts) warnings.push_back(where + ": " + d);
+    }
+    for (const GameObject* child : object.children()) CollectWarnings(*child, file, warnings);
+}
+
 int RunValidate(const fs::path& assetsDir) {
     if (!fs::is_directory(assetsDir)) {
         std::cerr << "validate: " << assetsDir << " is not a folder\n";
@@ -142,6 +157,7 @@ int RunValidate(const fs::path& assetsDir) {
     Engine engine(eo);
 
     std::vector<LoadProblem> problems;
+    std::vector<std::string> warnings;
     size_t files = 0;
     std::string why;
     if (!engine.assets().LoadBuildList(&why)) problems.push_back({(assetsDir / "build.json").string(), "", why});
@@ -161,15 +177,21 @@ int RunValidate(const fs::path& assetsDir) {
     for (const auto& file : templateFiles) {
         ++files;
         const std::string asset = fs::relative(file, assetsDir).generic_string();
-        engine.assets().Template(asset, problems);
+        if (const GameObject* root = engine.assets().Template(asset, problems)) CollectWarnings(*root, file.string(), warnings);
     }
     for (const auto& file : sceneFiles) {
         ++files;
         Scene scratch(engine, file.stem().string(), false);
-        SceneLoader::LoadSceneFile(engine, scratch, file, problems);
+        if (SceneLoader::LoadSceneFile(engine, scratch, file, problems))
+            for (const auto& o : scratch.objects())
+                if (!o->parent()) CollectWarnings(*o, file.string(), warnings);
     }
     for (const auto& p : problems) std::cout << p.Text() << "\n";
-    std::cout << "validate: " << files << " files checked, " << problems.size() << " problems\n";
+    for (const auto& w : warnings) std::cout << w << "\n";
+    // Warnings do not fail the check: the content runs, but probably not as its designer meant.
+    std::cout << "validate: " << files << " files checked, " << problems.size() << " problems";
+    if (!warnings.empty()) std::cout << ", " << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings");
+    std::cout << "\n";
     return problems.empty() ? 0 : 1;
 }
 

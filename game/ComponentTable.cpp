@@ -9,6 +9,13 @@
 #include "core/HpMachine.h"
 #include "core/PlayerController.h"
 #include "core/Weapon.h"
+#include "effects/Big_explo.h"
+#include "effects/Big_explo_active.h"
+#include "effects/CanBeDestroyed.h"
+#include "effects/ExploAnim.h"
+#include "effects/ExploDamage.h"
+#include "effects/Explotion.h"
+#include "effects/Trigger_explo.h"
 #include "enemies/EnemyMob.h"
 #include "enemies/SmartZombie.h"
 #include "enemies/Swat.h"
@@ -95,6 +102,14 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<MissionStage>();
     registry.Add<Delete_zone>();
     registry.Add<TaskDisplay>();
+    // Explosions and scenery effects
+    registry.Add<Explotion>();
+    registry.Add<ExploDamage>();
+    registry.Add<ExploAnim>();
+    registry.Add<CanBeDestroyed>();
+    registry.Add<Trigger_explo>();
+    registry.Add<Big_explo>();
+    registry.Add<Big_explo_active>();
     // Scene switching and timers
     registry.Add<LoadScene>();
     registry.Add<Dorvin_Load_Scene>();

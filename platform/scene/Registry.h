@@ -92,6 +92,9 @@ struct FieldInfo {
     // Whether the reference object at `reference` is this field of `component` (or an entry of
     // it): how a MissingReference line names the field that was read.
     std::function<bool(const Component& component, const void* reference)> holds;
+    // A template the component copies at run time (a rocket's blast): `validate` warns when it
+    // is left empty (see TypeBuilder::Template and scene/TemplateCopy.h).
+    bool isTemplate = false;
 };
 
 namespace detail {
@@ -117,6 +120,9 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
     std::vector<const EnumInfo*> enums;
+    // Checks of values that are legal but unwise (see TypeBuilder::Check): each appends one line
+    // per doubt to the list. `validate` reports them as warnings; the game runs regardless.
+    std::vector<std::function<void(const Component&, std::vector<std::string>&)>> checks;
 
     const FieldInfo* FindField(std::string_view field) const;
     // The first operation named `op`, or null.
@@ -167,6 +173,12 @@ public:
     // ("the attack countdown, seconds; also the period between attacks").
     template <typename V>
     TypeBuilder& Field(std::string name, V T::*member, std::string description = {});
+    // A reference to a template that the component copies at run time (a blast, a rocket):
+    // a Field that `validate` warns about when it is left empty.
+    TypeBuilder& Template(std::string name, Ref<GameObject> T::*member, std::string description);
+    // A check of legal but unwise values for `validate`: `check(component, warnings)` appends
+    // one line per doubt ("loopduration is 0: the colours are not finite").
+    TypeBuilder& Check(std::function<void(const T&, std::vector<std::string>&)> check);
 
     // A nested enumeration, e.g. Enum<Type>("Type", {{"Ground", Type::Ground}, ...}). Register it
     // before the fields that use it. In files its values are given by name or by number.
@@ -240,6 +252,21 @@ TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, V T::*member, std::strin
 }
 
 template <typename T>
+TypeBuilder<T>& TypeBuilder<T>::Template(std::string name, Ref<GameObject> T::*member, std::string description) {
+    Field(std::move(name), member, std::move(description));
+    info_.fields.back().isTemplate = true;
+    return *this;
+}
+
+template <typename T>
+TypeBuilder<T>& TypeBuilder<T>::Check(std::function<void(const T&, std::vector<std::string>&)> check) {
+    info_.checks.push_back([check = std::move(check)](const Component& c, std::vector<std::string>& out) {
+        check(static_cast<const T&>(c), out);
+    });
+    return *this;
+}
+
+template <typename T>
 template <typename E>
 TypeBuilder<T>& TypeBuilder<T>::Enum(std::string name, std::initializer_list<std::pair<const char*, E>> values) {
     static EnumInfo info;
@@ -307,6 +334,7 @@ TypeBuilder<T>& TypeBuilder<T>::Inherit() {
     for (const auto& f : base.fields) info_.fields.push_back(f);
     for (const auto& o : base.ops) info_.ops.push_back(o);
     for (const auto* e : base.enums) info_.enums.push_back(e);
+    for (const auto& c : base.checks) info_.checks.push_back(c);
     return *this;
 }
 
