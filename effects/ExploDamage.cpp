@@ -16,8 +16,9 @@ const DamageRule kBlastRule{kBlastReaches, kBlastFixed};
 void ExploDamage::Describe(TypeBuilder<ExploDamage>&) {}
 
 void ExploDamage::OnTriggerEnter(Collider& other) {
-    // An object already broken this frame (through another of its colliders) is gone for the game.
-    if (other.isTrigger || other.gameObject().destroying()) return;
+    // An object broken through another of its colliders is dead for the game at once, so its
+    // second collider's entry does not reach here.
+    if (other.isTrigger) return;
     HitObject(other.gameObject(), kDamage, kBlastRule);
 }
 

@@ -42,8 +42,8 @@ void Explotion::Update() {
 
 void Explotion::Reach(Collider& collider) {
     GameObject& other = collider.gameObject();
-    // Wrecked or removed earlier in this frame (by this blast through another of its colliders,
-    // or by another blast): already gone for the game.
+    // The sweep's list was taken before it began: an object reached through another of its
+    // colliders earlier in the list is gone for the game already. (Later sweeps do not find it.)
     if (other.destroying()) return;
     if (auto* wreckable = other.GetComponent<CanBeDestroyed>()) wreckable->Dead();
     if (other.tag != "Crash_block" || other.destroying() || other.GetComponent<Rigidbody>()) return;

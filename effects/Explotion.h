@@ -5,7 +5,7 @@
 // piece of debris (tag "Crash_block") that has no rigid body yet is removed at once in economy
 // mode, or else given a rigid body, flung by an explosion force of `Force` (radius `Radius`,
 // lifted by 3 m) and removed 1 s later. Debris that already has a rigid body is left alone, so a
-// piece is flung once. Objects already on their way out this frame are not found again.
+// piece is flung once; a wrecked object is gone for the game at once, so it is wrecked once.
 //
 // The blast removes its own object 2 s after its first frame. `Radius` 0 reaches only colliders
 // touching its centre. Trigger_explo writes `Radius` on its template before and after each copy.
