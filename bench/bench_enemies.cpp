@@ -1,118 +1,165 @@
-// A chase: N zombies from the game's own template running at the player across a 100 x 100 m
-// ground, the player's gun looking ahead. One headless frame of 1/60 s, everything included
-// (physics steps, zombie updates and sight rays, the crowd, animation, sound timing, the gun).
-// BM_ChaseFrameNoRagdoll runs the same zombies with the ragdoll's bodies and colliders taken
-// out, to show what the four kinematic bones of each zombie cost.
+// The chase (bench/ChaseScene.h): one headless frame of 1/60 s with N enemies, everything
+// included (physics steps and triggers, the enemies' updates and sight rays, the crowd,
+// animation, sound timing, the gun). Measured like the other engines' runs: 60 frames to warm
+// up, then 600 frames.
+//
+// Goals, each printed as goal_ratio (measured / goal; at most 1 is met):
+//   - BM_ChaseFrame/Zombie/1000: a third of a peer engine's frame on this machine (Godot 3.2
+//     headless doing the same chase: 5.9 to 7.7 ms a frame), and no slower than the same work
+//     written straight on Bullet and Detour (3.4 to 3.8 ms): 2 ms.
+//   - BM_ChaseFrame/Zombie/100: half of the peer engine's frame (0.30 to 0.32 ms): 0.15 ms.
+//   - BM_ChaseMinute: over 60 s of 1000 zombies the last 10 s cost at most 1.5 times the first.
+//   - BM_ChasePeakMemory: a whole process running 60 s of 1000 zombies peaks under 64 MiB.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <chrono>
+#include <cstring>
 #include <string>
 
-#include <fmt/format.h>
-
-#include "game/ComponentTable.h"
+#include "bench/ChaseScene.h"
 #include "platform/navigation/NavMesh.h"
+#include "platform/navigation/NavMeshAgent.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/scene/Engine.h"
-#include "platform/scene/Registry.h"
+#include "platform/scene/Scene.h"
 
 using namespace vr;
+using namespace vr::bench;
 
 namespace {
 
-namespace fs = std::filesystem;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kWarmupFrames = 60;
 
-// The zombies stand on rings 15 to 45 m from the player, about 2.5 m apart, so that they are
-// still chasing when the measured frames end (they walk 1.3 to 2 m/s).
-std::string ChaseScene(int zombies, const std::string& zombieTemplate) {
-    std::string objects = R"({"name": "Ground", "position": [0, -0.5, 0], "scale": [100, 1, 100],
-                              "components": [{"type": "BoxCollider"}]},
-        {"template": "templates/Player.json", "name": "Player", "overrides": [
-          {"path": "", "component": "PlayerController", "fields": {"hp": 1e9}}]})";
-    const float inner = 15, outer = 45;
-    const float area = 3.14159265f * (outer * outer - inner * inner);
-    const float spacing = std::sqrt(area / zombies);
-    int placed = 0;
-    for (float r = inner; placed < zombies && r <= outer + spacing; r += spacing) {
-        const int onRing = std::max(1, static_cast<int>(2 * 3.14159265f * r / spacing));
-        for (int k = 0; k < onRing && placed < zombies; ++k, ++placed) {
-            const float a = 2 * 3.14159265f * (k + 0.5f * (placed % 2)) / onRing;
-            const float x = r * std::sin(a), z = r * std::cos(a);
-            objects += fmt::format(R"(, {{"template": "{}", "name": "Zombie{}", "position": [{:.2f}, 0, {:.2f}],
-                                         "rotation": [0, {:.1f}, 0]}})",
-                                   zombieTemplate, placed, x, z, a * 180 / 3.14159265f + 180);
+const char* TemplateOf(int64_t kind) { return kind == 0 ? "templates/Zombie.json" : "templates/Chaser.json"; }
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Pairs of live agents standing deeper in each other than half their radii allow: a pile.
+int StackedPairs(Scene& scene) {
+    std::vector<std::pair<Vec3, float>> agents;
+    for (NavMeshAgent* a : scene.FindObjectsOfType<NavMeshAgent>())
+        if (a->IsLive()) agents.emplace_back(a->gameObject().position(), a->radius);
+    int stacked = 0;
+    for (size_t i = 0; i < agents.size(); ++i)
+        for (size_t j = i + 1; j < agents.size(); ++j) {
+            Vec3 d = agents[i].first - agents[j].first;
+            d.y = 0;
+            const float allowed = 0.5f * (agents[i].second + agents[j].second);
+            if (glm::dot(d, d) < allowed * allowed) ++stacked;
         }
-    }
-    return R"({"settings": {"navigation": {"walkableLayers": 1}}, "objects": [)" + objects + "]}";
+    return stacked;
 }
 
-// The game's zombie template with every rigid body and every child collider removed.
-Json WithoutRagdoll(Json node) {
-    if (node.contains("components")) {
-        Json kept = Json::array();
-        for (const auto& c : node["components"]) {
-            const std::string type = c["type"];
-            const bool child = !node.contains("tag");  // the root keeps the gun's box collider
-            if (type == "Rigidbody" || (child && type.find("Collider") != std::string::npos)) continue;
-            kept.push_back(c);
-        }
-        node["components"] = kept;
-    }
-    if (node.contains("children"))
-        for (auto& child : node["children"]) child = WithoutRagdoll(child);
-    return node;
-}
-
-void RunChase(benchmark::State& state, bool ragdoll) {
-    RegisterGameComponents(Registry::Global());
-    const int zombies = static_cast<int>(state.range(0));
-    const fs::path dir = fs::temp_directory_path() / fmt::format("vrshooter-bench-enemies-{}", getpid());
-    fs::create_directories(dir / "templates");
-    std::string zombieTemplate = "templates/Zombie.json";
-    if (!ragdoll) {
-        std::ifstream in(fs::path(VR_SOURCE_ASSETS) / "templates/Zombie.json");
-        Json t = Json::parse(in);
-        t["object"] = WithoutRagdoll(t["object"]);
-        std::ofstream(dir / "templates/ZombieNoRagdoll.json") << t.dump();
-        zombieTemplate = "templates/ZombieNoRagdoll.json";
-    }
-    const fs::path file = dir / "Chase.json";
-    std::ofstream(file) << ChaseScene(zombies, zombieTemplate);
-
-    EngineOptions o;
-    o.assetsDir = VR_SOURCE_ASSETS;
-    o.dataDir = dir;
-    o.logToStderr = false;
-    o.logToFile = false;
-    o.settingsInMemory = true;
-    Engine engine(o);
-    engine.assets().Mount(dir);
-    if (!engine.LoadSceneFileNow(file, "Chase")) {
+void BM_ChaseFrame(benchmark::State& state) {
+    const int64_t kind = state.range(0);
+    const int enemies = static_cast<int>(state.range(1));
+    ScratchDir dir;
+    auto engine = MakeBenchEngine(dir.path);
+    if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(kind)))) {
         state.SkipWithError("the chase scene did not load");
         return;
     }
-    // Past the first frame's starts and the first destinations.
-    for (int i = 0; i < 30; ++i) engine.Frame(1.0f / 60.0f);
-    for (auto _ : state) engine.Frame(1.0f / 60.0f);
+    for (int i = 0; i < kWarmupFrames; ++i) engine->Frame(kFrame);
+    const auto start = Clock::now();
+    for (auto _ : state) engine->Frame(kFrame);
+    const double ms = 1e3 * Seconds(Clock::now() - start) / static_cast<double>(state.iterations());
 
-    state.counters["agents"] = static_cast<double>(NavMesh::Of(engine.scene())->agentCount());
-    state.counters["colliders"] = static_cast<double>(PhysicsWorld::Of(engine.scene())->colliderCount());
-    state.counters["bodies"] = static_cast<double>(PhysicsWorld::Of(engine.scene())->bodyCount());
-    fs::remove_all(dir);
+    Scene& scene = engine->scene();
+    state.counters["ms_per_frame"] = ms;
+    state.counters["agents"] = static_cast<double>(NavMesh::Of(scene)->agentCount());
+    state.counters["colliders"] = static_cast<double>(PhysicsWorld::Of(scene)->colliderCount());
+    state.counters["bodies"] = static_cast<double>(PhysicsWorld::Of(scene)->bodyCount());
+    state.counters["stacked"] = StackedPairs(scene);
+    if (kind == 0 && enemies == 1000) state.counters["goal_ratio"] = ms / 2.0;
+    if (kind == 0 && enemies == 100) state.counters["goal_ratio"] = ms / 0.15;
+    state.SetLabel(kind == 0 ? "Zombie template" : "bare chaser");
 }
 
-void BM_ChaseFrame(benchmark::State& state) { RunChase(state, true); }
-void BM_ChaseFrameNoRagdoll(benchmark::State& state) { RunChase(state, false); }
+// 60 s of 1000 zombies: the cost of the last 10 s against the first 10 s (a horde that piles up
+// at a stale destination makes every later frame dearer).
+void BM_ChaseMinute(benchmark::State& state) {
+    const int enemies = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        ScratchDir dir;
+        auto engine = MakeBenchEngine(dir.path);
+        if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(0)))) {
+            state.SkipWithError("the chase scene did not load");
+            return;
+        }
+        constexpr int kTenSeconds = 600;
+        double early = 0, late = 0;
+        for (int i = 0; i < 6 * kTenSeconds; ++i) {
+            const auto t0 = Clock::now();
+            engine->Frame(kFrame);
+            const double s = Seconds(Clock::now() - t0);
+            if (i < kTenSeconds) early += s;
+            if (i >= 5 * kTenSeconds) late += s;
+        }
+        state.counters["first10s_ms"] = 1e3 * early / kTenSeconds;
+        state.counters["last10s_ms"] = 1e3 * late / kTenSeconds;
+        state.counters["late_vs_early"] = late / early;
+        state.counters["goal_ratio"] = late / early / 1.5;
+        state.counters["stacked"] = StackedPairs(engine->scene());
+    }
+}
 
-// 300 frames each: 5 s of game time, all of it chasing.
-BENCHMARK(BM_ChaseFrame)->Arg(300)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChaseFrameNoRagdoll)->Arg(300)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
+// The child process of BM_ChasePeakMemory: 60 s of the chase, then exit.
+int RunChaseForMemory(int enemies) {
+    ScratchDir dir;
+    auto engine = MakeBenchEngine(dir.path);
+    if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(0)))) return 1;
+    for (int i = 0; i < 3600; ++i) engine->Frame(kFrame);
+    return 0;
+}
+
+const char* g_self = nullptr;
+constexpr const char* kMemoryChild = "--chase-memory-child";
+
+// A fresh process (this program again) runs the chase; its peak resident size is read back.
+void BM_ChasePeakMemory(benchmark::State& state) {
+    const std::string count = std::to_string(state.range(0));
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(g_self, g_self, kMemoryChild, count.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the chase process failed");
+            return;
+        }
+        const double mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+        state.counters["peak_MiB"] = mib;
+        state.counters["goal_ratio"] = mib / 64.0;
+    }
+}
+
+void ChaseArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"kind", "enemies"});
+    for (int kind : {0, 1})
+        for (int n : {100, 300, 1000}) b->Args({kind, n});
+}
+
+BENCHMARK(BM_ChaseFrame)->Apply(ChaseArgs)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChaseMinute)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ChasePeakMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], kMemoryChild) == 0) return RunChaseForMemory(std::atoi(argv[2]));
+    g_self = "/proc/self/exe";
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
