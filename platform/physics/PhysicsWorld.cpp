@@ -13,6 +13,7 @@
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/ShapeRays.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -114,14 +115,65 @@ struct TriggerPairFilter : btOverlapFilterCallback {
     }
 };
 
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+// The exact test of one ray against one collider: our own for boxes, spheres and capsules,
+// Bullet's general one for meshes (and for every shape when the world asks for it).
+bool RayCollider(const ColliderSlot& s, const Vec3& origin, const Vec3& direction, float maxDistance, bool general,
+                 ShapeRayHit& hit) {
+    const Vec3 at = FromBt(s.xform.getOrigin());
+    if (!general) switch (s.kind) {
+            case Collider::Shape::Box:
+                return RayBox(origin, direction, maxDistance, at, FromBt(s.xform.getRotation()),
+                              FromBt(static_cast<const btBoxShape&>(*s.shape).getHalfExtentsWithMargin()), hit);
+            case Collider::Shape::Sphere:
+                return RaySphere(origin, direction, maxDistance, at, static_cast<const btSphereShape&>(*s.shape).getRadius(), hit);
+            case Collider::Shape::Capsule: {
+                const auto& capsule = static_cast<const btCapsuleShape&>(*s.shape);
+                const Vec3 axis = FromBt(s.xform.getBasis().getColumn(capsule.getUpAxis())) * capsule.getHalfHeight();
+                return RayCapsule(origin, direction, maxDistance, at - axis, at + axis, capsule.getRadius(), hit);
+            }
+            case Collider::Shape::Mesh: break;
+        }
+    const btVector3 from = ToBt(origin), to = ToBt(origin + direction * maxDistance);
+    btCollisionWorld::ClosestRayResultCallback result(from, to);
+    result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
+                                    const_cast<btCollisionObject*>(&s.query), s.shape.get(), s.xform, result);
+    if (!result.hasHit()) return false;
+    hit.distance = result.m_closestHitFraction * maxDistance;
+    const Vec3 n = FromBt(result.m_hitNormalWorld);
+    const float nl = glm::length(n);
+    hit.normal = nl > 0 ? n / nl : -direction;
+    return true;
+}
+
+// Walks the broadphase boxes the ray passes through and keeps the nearest exact hit.
+struct NearestRayHit : btBroadphaseRayCallback {
+    Vec3 origin, direction;  // direction of unit length
+    float reach;
     uint32_t mask;
-    RayCallback(const btVector3& from, const btVector3& to, uint32_t m) : ClosestRayResultCallback(from, to), mask(m) {
-        m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    bool general;
+    float nearest;
+    const ColliderSlot* hit = nullptr;
+    Vec3 normal{0};
+
+    NearestRayHit(const Vec3& o, const Vec3& d, float length, uint32_t m, bool g)
+        : origin(o), direction(d), reach(length), mask(m), general(g), nearest(length) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = d[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = length;
     }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
+    bool process(const btBroadphaseProxy* proxy) override {
         const ColliderSlot* s = SlotOf(proxy);
-        return s && s->Findable() && (LayerBit(s->object->layer) & mask) != 0;
+        if (!s || !s->Findable() || !(LayerBit(s->object->layer) & mask)) return true;
+        ShapeRayHit h;
+        if (RayCollider(*s, origin, direction, nearest, general, h) && (h.distance < nearest || !hit)) {
+            nearest = h.distance;
+            hit = s;
+            normal = h.normal;
+        }
+        return true;
     }
 };
 
@@ -984,24 +1036,21 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
         return false;
     impl_->SyncForQuery();
     const float reach = std::min(maxDistance, kMaxRayLength);
-    const Vec3 to = origin + direction * (reach / len);
-    const btVector3 from = ToBt(origin), end = ToBt(to);
-    RayCallback cb(from, end, layerMask);
-    impl_->queryWorld.rayTest(from, end, cb);
+    const Vec3 unit = direction / len;
+    const Vec3 to = origin + unit * reach;
+    NearestRayHit cb(origin, unit, reach, layerMask, generalRayTests);
+    impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);
     if (recordRays) {
-        const Vec3 stop = cb.hasHit() ? FromBt(cb.m_hitPointWorld) : to;
-        impl_->rayLines.push_back({origin, stop, cb.hasHit() ? Color{1, 0, 0, 1} : Color{0.5f, 0.5f, 0.5f, 1}});
+        const Vec3 stop = cb.hit ? origin + unit * cb.nearest : to;
+        impl_->rayLines.push_back({origin, stop, cb.hit ? Color{1, 0, 0, 1} : Color{0.5f, 0.5f, 0.5f, 1}});
     }
-    if (!cb.hasHit()) return false;
+    if (!cb.hit) return false;
     if (hit) {
-        ColliderSlot* s = SlotOf(cb.m_collisionObject);
-        hit->collider = s->collider;
-        hit->gameObject = s->object;
-        hit->point = FromBt(cb.m_hitPointWorld);
-        Vec3 n = FromBt(cb.m_hitNormalWorld);
-        const float nl = glm::length(n);
-        hit->normal = nl > 0 ? n / nl : -direction / len;
-        hit->distance = cb.m_closestHitFraction * reach;
+        hit->collider = cb.hit->collider;
+        hit->gameObject = cb.hit->object;
+        hit->point = origin + unit * cb.nearest;
+        hit->normal = cb.normal;
+        hit->distance = cb.nearest;
     }
     return true;
 }

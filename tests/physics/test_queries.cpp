@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include <fmt/format.h>
+
 #include "platform/base/DebugDraw.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
@@ -156,6 +160,92 @@ TEST(Raycast, BadInputHitsNothing) {
     EXPECT_EQ(HitName(t.scene(), Vec3(nan), kForward, kInfinity, kAllLayers), "none");
     EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, -1, kAllLayers), "none");
     EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, nan, kAllLayers), "none");
+}
+
+// Where the ray from `origin` along unit `direction` first enters `collider` within `length`
+// metres, found with nothing but ClosestPoint: step by the distance to the shape (never past its
+// surface) until it is reached. -1 for a miss, and for a collider that holds the origin.
+// `approach` gets the nearest the ray came.
+float TraceInto(const Collider& collider, Vec3 origin, Vec3 direction, float length, float& approach) {
+    float t = 0;
+    approach = kInfinity;
+    for (int i = 0; i < 20000 && t <= length; ++i) {
+        const Vec3 p = origin + direction * t;
+        const float gap = glm::length(collider.ClosestPoint(p) - p);
+        approach = std::min(approach, gap);
+        if (gap < 1e-5f) return i == 0 ? -1 : t;
+        t += gap;
+    }
+    return -1;
+}
+
+// Boxes, spheres and capsules are tested by the engine's own exact code. On random scenes its
+// hits must be where a plain march along the ray meets the shapes, and nearly always what
+// Bullet's general ray test finds (that test stops up to a few centimetres short of a surface,
+// so it also meets surfaces a ray only grazes, and now and then reports a point off the shape).
+TEST(Raycast, ExactShapeTestsAgreeWithAMarchAndWithTheGeneralRay) {
+    std::mt19937 rng(7);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto vec = [&](float a, float b) { return fmt::format("[{:.3f}, {:.3f}, {:.3f}]", uniform(a, b), uniform(a, b), uniform(a, b)); };
+    int hits = 0, rays = 0, agreeing = 0;
+    for (int scene = 0; scene < 6; ++scene) {
+        std::string objects;
+        for (int i = 0; i < 30; ++i) {
+            std::string collider;
+            switch (i % 3) {
+                case 0: collider = fmt::format(R"({{"type": "BoxCollider", "fields": {{"size": {}, "center": {}}}}})", vec(0.1f, 2), vec(-0.5f, 0.5f)); break;
+                case 1: collider = fmt::format(R"({{"type": "SphereCollider", "fields": {{"radius": {:.3f}, "center": {}}}}})", uniform(0.1f, 1), vec(-0.5f, 0.5f)); break;
+                default:
+                    collider = fmt::format(R"({{"type": "CapsuleCollider", "fields": {{"radius": {:.3f}, "height": {:.3f}, "direction": {}, "center": {}}}}})",
+                                           uniform(0.1f, 0.6f), uniform(0, 3), i % 4 == 0 ? "\"X\"" : i % 5 == 0 ? "\"Z\"" : "\"Y\"", vec(-0.5f, 0.5f));
+            }
+            objects += fmt::format(R"({}{{"name": "S{}", "position": {}, "rotation": {}, "scale": {}, "components": [{}]}})",
+                                   i ? ", " : "", i, vec(-4, 4), vec(-180, 180), i % 2 ? vec(0.5f, 2) : "[1, 1, 1]", collider);
+        }
+        TestEngine t;
+        ASSERT_TRUE(t.LoadScene(R"({"objects": [)" + objects + "]}"));
+        PhysicsWorld& world = *PhysicsWorld::Of(t.scene());
+        std::vector<Collider*> colliders;
+        for (const auto& o : t.scene().objects()) colliders.push_back(o->GetComponent<Collider>());
+        for (int r = 0; r < 400; ++r, ++rays) {
+            const Vec3 origin(uniform(-6, 6), uniform(-6, 6), uniform(-6, 6));
+            const Vec3 direction = glm::normalize(Vec3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+            const float length = uniform(0.5f, 25);
+            const std::string where = fmt::format("scene {} ray {}", scene, r);
+            // The march: the nearest entry over every collider; rays that only graze are left out.
+            float nearest = kInfinity, grazing = kInfinity;
+            const Collider* marched = nullptr;
+            for (const Collider* c : colliders) {
+                float approach;
+                const float d = TraceInto(*c, origin, direction, length, approach);
+                if (d >= 0 && d < nearest) {
+                    nearest = d;
+                    marched = c;
+                }
+                if (d < 0) grazing = std::min(grazing, approach);
+            }
+            RaycastHit exact, general;
+            world.generalRayTests = false;
+            const bool exactHit = Raycast(t.scene(), origin, direction, exact, length, kAllLayers);
+            if (grazing > 1e-3f && (!marched || nearest < length - 1e-3f)) {
+                ASSERT_EQ(exactHit, marched != nullptr) << where;
+                if (exactHit) {
+                    ++hits;
+                    EXPECT_NEAR(exact.distance, nearest, 1e-3f) << where;
+                    EXPECT_TRUE(exact.collider.get() == marched || std::abs(exact.distance - nearest) < 1e-3f) << where;
+                    EXPECT_LT(glm::length(exact.collider->ClosestPoint(exact.point + exact.normal * 0.01f) - exact.point), 1e-3f)
+                        << where << ": the normal does not face out of " << exact.gameObject->name;
+                }
+            }
+            world.generalRayTests = true;
+            const bool generalHit = Raycast(t.scene(), origin, direction, general, length, kAllLayers);
+            if (exactHit == generalHit &&
+                (!exactHit || (exact.collider.get() == general.collider.get() && std::abs(exact.distance - general.distance) < 0.03f)))
+                ++agreeing;
+        }
+    }
+    EXPECT_GT(hits, rays / 8);  // the scenes are dense enough to test something
+    EXPECT_GT(agreeing, rays * 98 / 100) << agreeing << " of " << rays;
 }
 
 TEST(OverlapSphere, FindsEveryTouchingColliderOnAllLayersInEntryOrder) {
