@@ -9,13 +9,22 @@
 #include "core/HpMachine.h"
 #include "core/PlayerController.h"
 #include "core/Weapon.h"
+#include "effects/AnimExplosionOn.h"
 #include "effects/Big_explo.h"
 #include "effects/Big_explo_active.h"
 #include "effects/CanBeDestroyed.h"
+#include "effects/Carefully.h"
+#include "effects/Carefully_activate.h"
+#include "effects/DestroyTimer.h"
 #include "effects/ExploAnim.h"
 #include "effects/ExploDamage.h"
 #include "effects/Explotion.h"
+#include "effects/Fonar.h"
+#include "effects/PhysicaForce.h"
+#include "effects/Projector.h"
+#include "effects/SetColliders.h"
 #include "effects/Trigger_explo.h"
+#include "effects/goil_object_delete.h"
 #include "enemies/EnemyMob.h"
 #include "enemies/SmartZombie.h"
 #include "enemies/Swat.h"
@@ -110,6 +119,15 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<Trigger_explo>();
     registry.Add<Big_explo>();
     registry.Add<Big_explo_active>();
+    registry.Add<Carefully>();
+    registry.Add<Carefully_activate>();
+    registry.Add<Projector>();
+    registry.Add<PhysicaForce>();
+    registry.Add<AnimExplosionOn>();
+    registry.Add<SetColliders>();
+    registry.Add<goil_object_delete>();
+    registry.Add<DestroyTimer>();
+    registry.Add<Fonar>();
     // Scene switching and timers
     registry.Add<LoadScene>();
     registry.Add<Dorvin_Load_Scene>();
