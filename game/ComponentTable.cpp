@@ -72,6 +72,11 @@
 #include "progress/AchievementView.h"
 #include "progress/ColorManager.h"
 #include "progress/Difficulty.h"
+#include "vehicles/EnemyRoket.h"
+#include "vehicles/PVO_korrekt_roket.h"
+#include "vehicles/PVO_roket.h"
+#include "vehicles/Roket.h"
+#include "vehicles/RoketNPC.h"
 
 namespace vr {
 
@@ -111,6 +116,12 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<MissionStage>();
     registry.Add<Delete_zone>();
     registry.Add<TaskDisplay>();
+    // Rockets, air defence and vehicles
+    registry.Add<Roket>();
+    registry.Add<RoketNPC>();
+    registry.Add<EnemyRoket>();
+    registry.Add<PVO_roket>();
+    registry.Add<PVO_korrekt_roket>();
     // Explosions and scenery effects
     registry.Add<Explotion>();
     registry.Add<ExploDamage>();

@@ -145,4 +145,19 @@ TEST_F(SimTest, ValidateListsEveryProblem) {
     EXPECT_NE(out.find("validate: 4 files checked, 3 problems"), std::string::npos) << out;
 }
 
+TEST_F(SimTest, ValidateWarnsAboutTemplatesLeftEmptyButPasses) {
+    t.WriteAsset("templates/Rocket.json", R"({"object": {"name": "Rocket", "children": [{"name": "Body",
+        "components": [{"type": "Roket", "fields": {"Exp": {"template": "templates/Blast.json"}}}]}]}})");
+    t.WriteAsset("templates/Blast.json", R"({"object": {"name": "Blast"}})");
+    t.WriteAsset("scenes/Range.json", R"({"objects": [{"name": "Launcher", "components": [{"type": "Roket"}]}]})");
+    testing::internal::CaptureStdout();
+    const int rc = RunValidate(t.assetsDir());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("Rocket.json: 'Rocket/Body' Roket.Exp_Rend: no template set"), std::string::npos) << out;
+    EXPECT_EQ(out.find("'Rocket/Body' Roket.Exp:"), std::string::npos) << "the template's Exp is set:\n" << out;
+    EXPECT_NE(out.find("Range.json: 'Launcher' Roket.Exp_Rend: no template set"), std::string::npos) << out;
+    EXPECT_NE(out.find("problems, 3 warnings"), std::string::npos) << out;
+}
+
 }  // namespace
