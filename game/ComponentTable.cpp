@@ -72,6 +72,10 @@
 #include "progress/AchievementView.h"
 #include "progress/ColorManager.h"
 #include "progress/Difficulty.h"
+#include "vehicles/BAZUKA.h"
+#include "vehicles/BAZUKA_OFF.h"
+#include "vehicles/Bazuka_screen.h"
+#include "vehicles/Bazuka_sound.h"
 #include "vehicles/EnemyRoket.h"
 #include "vehicles/PVO_korrekt_roket.h"
 #include "vehicles/PVO_roket.h"
@@ -122,6 +126,10 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<EnemyRoket>();
     registry.Add<PVO_roket>();
     registry.Add<PVO_korrekt_roket>();
+    registry.Add<BAZUKA>();
+    registry.Add<Bazuka_screen>();
+    registry.Add<BAZUKA_OFF>();
+    registry.Add<Bazuka_sound>();
     // Explosions and scenery effects
     registry.Add<Explotion>();
     registry.Add<ExploDamage>();

@@ -15,17 +15,11 @@ void EnemyRoket::Describe(TypeBuilder<EnemyRoket>& t) {
     t.Op("ExplotionRoket", &EnemyRoket::ExplotionRoket);
 }
 
-void EnemyRoket::Start() {
-    scene().Destroy(&gameObject(), 10);
-    playerHp = scene().FindWithTag("UI");
-    Invoke("SetDerection", 1);
-}
+void EnemyRoket::Start() { StartTurningRocket(*this, playerHp, "UI"); }
 
 void EnemyRoket::Update() { FlyForward(gameObject(), Speed, engine().time.deltaTime); }
 
-void EnemyRoket::SetDerection() {
-    if (const GameObject* target = playerHp.TryGet()) gameObject().LookAt(*target);
-}
+void EnemyRoket::SetDerection() { TurnToTarget(gameObject(), playerHp); }
 
 void EnemyRoket::ExplotionRoket() {
     GameObject& self = gameObject();

@@ -19,17 +19,11 @@ void RoketNPC::Describe(TypeBuilder<RoketNPC>& t) {
     t.Op("ExplotionRoket", &RoketNPC::ExplotionRoket);
 }
 
-void RoketNPC::Start() {
-    scene().Destroy(&gameObject(), 10);
-    player = scene().FindWithTag("Player");
-    Invoke("SetDerection", 1);
-}
+void RoketNPC::Start() { StartTurningRocket(*this, player, "Player"); }
 
 void RoketNPC::Update() { FlyForward(gameObject(), Speed, engine().time.deltaTime); }
 
-void RoketNPC::SetDerection() {
-    if (const GameObject* target = player.TryGet()) gameObject().LookAt(*target);
-}
+void RoketNPC::SetDerection() { TurnToTarget(gameObject(), player); }
 
 void RoketNPC::OnTriggerEnter(Collider& other) {
     if (other.isTrigger) return;

@@ -35,4 +35,13 @@ inline GameObject* Live(const Scene& scene, std::string_view name) {
     return nullptr;
 }
 
+// Runs frames of 1/60 s to `seconds` from now: an object `name` is still there 0.05 s before that
+// moment, and none is left 0.05 s after it.
+inline void ExpectGoneAfter(TestEngine& t, std::string_view name, double seconds) {
+    t.RunSeconds(seconds - 0.05);
+    EXPECT_NE(Live(t.scene(), name), nullptr) << name << " before " << seconds << " s";
+    t.RunSeconds(0.1);
+    EXPECT_EQ(Live(t.scene(), name), nullptr) << name << " after " << seconds << " s";
+}
+
 }  // namespace vr::test

@@ -115,10 +115,7 @@ TEST(RoketTest, WithAnEmptyTagListItNeverExplodesAndGoesAfter20Seconds) {
     WriteBlastTemplates(t);
     ASSERT_TRUE(t.LoadScene(R"({"objects": [)" + Rocket(R"(, "tagsExplotionRocket": [])") + ", " +
                             Box("Target", "goal", 1.5f, 1, false) + "]}"));
-    t.RunSeconds(19.95, kDt);
-    EXPECT_NE(Live(t.scene(), "Rocket"), nullptr);
-    t.RunSeconds(0.1, kDt);
-    EXPECT_EQ(t.Find("Rocket"), nullptr);
+    ExpectGoneAfter(t, "Rocket", 20 + kDt);  // counted from its start in the first frame
     EXPECT_EQ(Count(t.scene(), "Blast"), 0);
 }
 
@@ -216,10 +213,7 @@ TEST(EnemyRoketTest, TurnsToTheDisplayAfterOneSecondAndVanishesAt10SecondsWithou
     EXPECT_TRUE(Near(rocket->forward(), {0, 0, 1}));
     t.RunSeconds(0.1, kDt);
     EXPECT_TRUE(Near(rocket->forward(), {0, 0, -1}, 0.01f)) << "toward the display";
-    t.RunSeconds(8.85, kDt);
-    EXPECT_NE(Live(t.scene(), "Rocket"), nullptr);
-    t.RunSeconds(0.15, kDt);
-    EXPECT_EQ(t.Find("Rocket"), nullptr);
+    ExpectGoneAfter(t, "Rocket", 10 + kDt - 1.05);
     EXPECT_EQ(Count(t.scene(), "Blast"), 0);
 }
 
@@ -248,10 +242,8 @@ TEST(PvoRoketTest, EveryLaunchCostsOneHitWhereverTheRocketFlies) {
     for (float yaw : {0.0f, 120.0f, 240.0f}) t.scene().Instantiate(*pvo, {0, 0, 50}, EulerDegrees({0, yaw, 0}));
     t.Run(1, kDt);
     EXPECT_EQ(t.Get<HeadUpDisplay>("UI")->HP, 75);
-    t.RunSeconds(4.9, kDt);
     EXPECT_EQ(Count(t.scene(), "Pvo"), 3);
-    t.RunSeconds(0.15, kDt);
-    EXPECT_EQ(Count(t.scene(), "Pvo"), 0) << "each goes 5 s after its launch";
+    ExpectGoneAfter(t, "Pvo", 5 - kDt);  // each goes 5 s after its launch
     EXPECT_EQ(t.Get<HeadUpDisplay>("UI")->HP, 75);
 }
 
