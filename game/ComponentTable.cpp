@@ -72,15 +72,20 @@
 #include "progress/AchievementView.h"
 #include "progress/ColorManager.h"
 #include "progress/Difficulty.h"
+#include "vehicles/Atak_me.h"
 #include "vehicles/BAZUKA.h"
 #include "vehicles/BAZUKA_OFF.h"
 #include "vehicles/Bazuka_screen.h"
 #include "vehicles/Bazuka_sound.h"
+#include "vehicles/EnemyPvo.h"
 #include "vehicles/EnemyRoket.h"
+#include "vehicles/LookAt_me.h"
 #include "vehicles/PVO_korrekt_roket.h"
+#include "vehicles/PVO_off.h"
 #include "vehicles/PVO_roket.h"
 #include "vehicles/Roket.h"
 #include "vehicles/RoketNPC.h"
+#include "vehicles/VertoDamage.h"
 
 namespace vr {
 
@@ -130,6 +135,11 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<Bazuka_screen>();
     registry.Add<BAZUKA_OFF>();
     registry.Add<Bazuka_sound>();
+    registry.Add<EnemyPvo>();
+    registry.Add<Atak_me>();
+    registry.Add<LookAt_me>();
+    registry.Add<PVO_off>();
+    registry.Add<VertoDamage>();
     // Explosions and scenery effects
     registry.Add<Explotion>();
     registry.Add<ExploDamage>();
