@@ -77,8 +77,13 @@
 #include "vehicles/BAZUKA_OFF.h"
 #include "vehicles/Bazuka_screen.h"
 #include "vehicles/Bazuka_sound.h"
+#include "vehicles/Control_machine.h"
+#include "vehicles/Control_machine_active.h"
+#include "vehicles/Control_machine_dot.h"
 #include "vehicles/EnemyPvo.h"
 #include "vehicles/EnemyRoket.h"
+#include "vehicles/Exp_mach_sound.h"
+#include "vehicles/Exp_machine.h"
 #include "vehicles/LookAt_me.h"
 #include "vehicles/PVO_korrekt_roket.h"
 #include "vehicles/PVO_off.h"
@@ -140,6 +145,11 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<LookAt_me>();
     registry.Add<PVO_off>();
     registry.Add<VertoDamage>();
+    registry.Add<Control_machine>();
+    registry.Add<Control_machine_dot>();
+    registry.Add<Control_machine_active>();
+    registry.Add<Exp_machine>();
+    registry.Add<Exp_mach_sound>();
     // Explosions and scenery effects
     registry.Add<Explotion>();
     registry.Add<ExploDamage>();

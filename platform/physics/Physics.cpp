@@ -41,4 +41,21 @@ void DrawRay(const Scene& scene, const Vec3& start, const Vec3& direction, Color
     if (PhysicsWorld* world = PhysicsWorld::Of(scene)) world->AddDebugLine(start, start + direction, color);
 }
 
+void DrawWireSphere(const Scene& scene, const Vec3& center, float radius, Color color) {
+    PhysicsWorld* world = PhysicsWorld::Of(scene);
+    if (!world || !world->recordRays) return;
+    // Three circles, about the x, y and z axes, of 24 segments each.
+    constexpr int kSegments = 24;
+    for (int axis = 0; axis < 3; ++axis) {
+        Vec3 previous{0};
+        for (int i = 0; i <= kSegments; ++i) {
+            const float a = glm::two_pi<float>() * static_cast<float>(i) / kSegments;
+            const float c = std::cos(a) * radius, s = std::sin(a) * radius;
+            const Vec3 p = center + (axis == 0 ? Vec3(0, c, s) : axis == 1 ? Vec3(c, 0, s) : Vec3(c, s, 0));
+            if (i > 0) world->AddDebugLine(previous, p, color);
+            previous = p;
+        }
+    }
+}
+
 }  // namespace vr

@@ -59,5 +59,8 @@ std::vector<Ref<Collider>> OverlapSphere(const Scene& scene, const Vec3& center,
 // Shows a line from `start` along `direction` (its length is the line's length) in the debug
 // view for this frame (see DebugDraw.h). Kept only while debug drawing of rays is on.
 void DrawRay(const Scene& scene, const Vec3& start, const Vec3& direction, Color color = {1, 0, 0, 1});
+// Shows a wire sphere (three circles) of `radius` metres around `center` the same way. Costs
+// nothing while debug drawing of rays is off.
+void DrawWireSphere(const Scene& scene, const Vec3& center, float radius, Color color = {1, 0, 0, 1});
 
 }  // namespace vr
