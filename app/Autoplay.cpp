@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/RidePlayer.h"
 #include "app/Sim.h"
 #include "interaction/Bomb.h"
 #include "interaction/Key.h"
@@ -42,6 +43,7 @@ public:
         GameObject* head = scene.FindWithTag("MainCamera");
         if (!head) return;
         const Vec3 eye = head->position();
+        if (ride_.Frame(engine, *head, options_.turnRate)) return;
 
         GameObject* current = target_.TryGet();
         if (!current || !IsLiveTarget(*current) || !InSight(scene, eye, *current)) current = Choose(scene, *head);
@@ -211,6 +213,7 @@ private:
     }
 
     AutoplayOptions options_;
+    RidePlayer ride_;  // with a bazooka in the scene: rockets first, then machines
     Ref<GameObject> target_;
     Chore chore_;
     std::vector<Ref<GameObject>> triedLocks_;

@@ -10,6 +10,9 @@
 // current gaze, else the nearest in sight anywhere around, else the nearest of all (the player
 // turns toward what it hears coming).
 //
+// On a helicopter ride (a scene with a bazooka) the ride comes first: it keeps incoming
+// air-defence rockets, then machines, in the bazooka's sight (RidePlayer.h).
+//
 // With no target left it does the mission's chores, one at a time, resting the gaze on each
 // until the game has handled it: the nearest item in sight within the gaze hand's reach (a key
 // not yet taken, a bomb not yet set, a lock not yet tried), else the nearest teleport point in

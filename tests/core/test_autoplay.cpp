@@ -125,4 +125,31 @@ TEST(AutoplayChores, ItemsInReachNearestFirstThenTeleportPointsAndTheExitLast) {
     EXPECT_EQ(std::count(backPack.begin(), backPack.end(), "F"), 0) << "out of reach";
 }
 
+// On a ride the bazooka on the head decides: an incoming air-defence rocket first, then a
+// machine, whatever the gun would prefer; the gaze rests on the machine ahead of where it drives.
+TEST_F(AutoplayTest, OnARideItTurnsTheBazookaToIncomingRocketsFirstThenToMachines) {
+    t.WriteTemplate("templates/Shell.json", R"({"object": {"name": "Shell", "components": [{"type": "Roket", "fields": {"Speed": 20}}]}})");
+    Load(R"({"name": "Rig", "children": [{"name": "Bazooka", "components": [{"type": "BAZUKA", "fields": {"roket": {"template": "templates/Shell.json"}}}]}]}, )" +
+         Box("Truck", "[-10, 1.7, 10]") + ", " + Box("Crate", "[1, 1.7, 3]", "goalAnother") + R"(,
+         {"name": "Rocket", "tag": "PvoRoket", "position": [30, 1.7, 30], "components": [{"type": "BoxCollider"},
+           {"type": "EnemyRoket", "fields": {"Speed": 0}}]})");
+    t.Find("Rig")->SetParent(head, false);
+    t.Find("Rocket")->LookAt(head->position());
+    t.RunSeconds(1.5, kDt);
+    EXPECT_LT(AngleTo("Rocket"), 1) << "the rocket coming at the helicopter";
+    t.scene().Destroy(t.Find("Rocket"));
+    t.RunSeconds(1.5, kDt);
+    EXPECT_LT(AngleTo("Truck"), 1) << "then the machine, not the nearer gun target";
+    // A driving machine is led by its travel during the rocket's flight.
+    GameObject* truck = t.Find("Truck");
+    for (int frame = 0; frame < 30; ++frame) {
+        truck->SetPosition(truck->position() + Vec3(0.1f, 0, 0));  // 6 m/s to the right
+        t.Run(1, kDt);
+    }
+    const float distance = glm::length(truck->position() - head->position());
+    const Vec3 lead = truck->position() + Vec3(6, 0, 0) * (distance / 20);
+    const Vec3 toLead = glm::normalize(lead - head->position());
+    EXPECT_GT(glm::dot(head->forward(), toLead), std::cos(glm::radians(2.0f))) << "aimed where the rocket will meet it";
+}
+
 }  // namespace

@@ -47,7 +47,7 @@ TEST(GameFlow, FromBootThroughAnInsaneWinBackToTheMenu) {
     EXPECT_EQ(dump["settings"]["LastScene"], "ActionScene");
     EXPECT_EQ(dump["settings"]["Difficulty"], "1") << "the menu resets the level";
     EXPECT_EQ(Text(dump, "PlayPage/ActionScene/Label"), "1. Courtyard\nDifficulty: Insane");
-    EXPECT_EQ(Text(dump, "PlayPage/ActionScene2/Label"), "2. Checkpoint\n(coming later)\nDifficulty: ---");
+    EXPECT_EQ(Text(dump, "PlayPage/ActionScene2/Label"), "2. Air raid\nDifficulty: ---");
     EXPECT_EQ(Problems(dump), "");
 
     // The second start of the game goes straight to the menu, and a menu left alone stays.

@@ -1,0 +1,86 @@
+// The helicopter mission, run as designers run it (`vrshooter sim --scene ActionScene2`): after the
+// briefing the helicopter flies its path over two convoys with air defence; the test player keeps
+// the trucks in the bazooka's sight and shoots the incoming rockets down and lands; a player who
+// does nothing is worn down by the air-defence rockets.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ContentRun.h"
+
+using namespace vr;
+using namespace vr::test;
+
+namespace {
+
+const Json* Object(const Json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+const Json* Component(const Json& dump, const std::string& path, const std::string& type) {
+    if (const Json* o = Object(dump, path))
+        for (const auto& c : (*o)["components"])
+            if (c["type"] == type) return &c;
+    return nullptr;
+}
+
+const Json* Fields(const Json& dump, const std::string& path, const std::string& type) {
+    const Json* c = Component(dump, path, type);
+    return c ? &(*c)["fields"] : nullptr;
+}
+
+std::string Text(const Json& dump, const std::string& path) {
+    const Json* f = Fields(dump, path, "TextMesh");
+    return f ? (*f)["text"].get<std::string>() : "";
+}
+
+TEST(HelicopterMissionTest, AutoplayDestroysBothConvoysShootsTheRocketsDownAndLands) {
+    ContentRun run;
+    const Json won = run.Run("ActionScene2", 60 * 100, true, "Win");
+    ASSERT_EQ(won["scene"], "Win") << "won within 100 s";
+    ASSERT_EQ(won["scenes"].size(), 2u) << "never Death";
+    EXPECT_EQ(HookErrors(won), "");
+    const long long landed = won["scenes"][0]["lastFrame"];
+
+    const Json end = run.Run("ActionScene2", landed - 5, true);
+    ASSERT_EQ(end["scene"], "ActionScene2");
+    for (const char* truck : {"TruckA", "TruckB"}) {
+        const Json* o = Object(end, truck);
+        ASSERT_NE(o, nullptr) << truck;
+        EXPECT_EQ((*o)["tag"], "goal_crashed") << truck;
+    }
+    EXPECT_EQ((*Component(end, "EndScreen", "Camera"))["enabled"], true);
+    EXPECT_EQ(Text(end, "EndScreen/Message"), "Mission complete");
+    EXPECT_EQ(Text(end, "EndScreen/Destruction").rfind("Destruction: ", 0), 0u);
+    EXPECT_NE(Text(end, "EndScreen/Destruction"), "Destruction: 0") << "the trucks' wrecks count";
+    EXPECT_EQ(Object(end, "Verto"), nullptr) << "the helicopter is gone at the landing";
+
+    // Halfway: the briefing is over, the helicopter flies, the first convoy is burning and the
+    // display has lost less than the failing amount to what got through.
+    const Json mid = run.Run("ActionScene2", landed / 2, true);
+    EXPECT_EQ((*Component(mid, "Verto/Player/Briefing", "TaskDisplay"))["enabled"], false) << "the briefing is over";
+    EXPECT_EQ((*Component(mid, "Verto", "Animator"))["enabled"], true);
+    EXPECT_EQ((*Component(mid, "Verto/Engine", "AudioSource"))["enabled"], true);
+    EXPECT_GT((*Object(mid, "Verto"))["position"][2].get<double>(), -100) << "on its way";
+    EXPECT_GT((*Fields(mid, "Verto/Player/UI", "_UI"))["HP"].get<int>(), 100);
+    EXPECT_EQ((*Object(mid, "TruckA"))["tag"], "goal_crashed");
+}
+
+TEST(HelicopterMissionTest, APlayerWhoDoesNothingIsShotDown) {
+    ContentRun run;
+    const Json lost = run.Run("ActionScene2", 60 * 100, false, "Death");
+    ASSERT_EQ(lost["scene"], "Death");
+    ASSERT_EQ(lost["scenes"].size(), 2u);
+    EXPECT_EQ(HookErrors(lost), "");
+    const long long shotDown = lost["scenes"][0]["lastFrame"];
+
+    const Json end = run.Run("ActionScene2", shotDown - 5, false);
+    const Json* hud = Fields(end, "Verto/Player/UI", "_UI");
+    ASSERT_NE(hud, nullptr);
+    EXPECT_LT((*hud)["HP"].get<int>(), 0);
+    EXPECT_EQ(Text(end, "EndScreen/Message"), "Mission failed");
+    EXPECT_EQ((*Object(end, "TruckA"))["tag"], "goal") << "nobody aimed at it";
+}
+
+}  // namespace
