@@ -10,6 +10,7 @@
 
 #include <stb_truetype.h>
 
+#include "platform/render/BlobShadow.h"
 #include "platform/render/Font.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
@@ -37,6 +38,7 @@ constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
@@ -44,39 +46,63 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec3 vLocal;
+out vec4 vColor;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = normalize(uNormalMatrix * aNormal);
     vUv = aUv;
     vLocal = aPosition;
+    vColor = aColor;
     gl_Position = uViewProjection * world;
 }
 )";
 
-// Lit and unlit surfaces: colour x texture, Lambert shading from up to four lights plus ambient.
+// Distance fog, shared by the surface and quad programs. uFog: x start, y 1 / (end - start),
+// z 1 when the scene has fog. uFogBlend says how the colour blends with what lies behind, so
+// that fogged things fade the right way: 0 plain (mix to the fog colour), 1 premultiplied (mix
+// to the fog colour times alpha), 2 additive (fade to nothing).
+constexpr const char* kFog = R"(
+uniform vec3 uEye;
+uniform vec3 uFog;
+uniform vec3 uFogColor;
+uniform int uFogBlend;
+vec3 Fogged(vec3 rgb, float alpha, vec3 world) {
+    if (uFog.z == 0.0) return rgb;
+    float f = clamp((distance(world, uEye) - uFog.x) * uFog.y, 0.0, 1.0);
+    if (uFogBlend == 2) return rgb * (1.0 - f);
+    return mix(rgb, uFogBlend == 1 ? uFogColor * alpha : uFogColor, f);
+}
+)";
+
+// Lit and unlit surfaces: colour x vertex colour x texture; lit ones shaded with their face's
+// normal (the meshes are built flat; a face seen from behind is lit as its front) by up to four lights
+// plus an ambient that blends from the ground's colour below to the sky's above; then the fog.
 constexpr const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec3 vLocal;
+in vec4 vColor;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform int uHasTexture;
 uniform int uLit;
-uniform vec3 uAmbient;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 uniform int uLightCount;
 uniform vec4 uLightPosition[4];   // w = 0: directional (xyz is the direction light travels)
 uniform vec3 uLightColor[4];      // colour x intensity
 uniform float uLightRange[4];
 out vec4 fragColor;
 void main() {
-    vec4 base = uColor;
+    vec4 base = uColor * vColor;
     if (uHasTexture == 1) base *= texture(uTexture, vUv);
     vec3 rgb = base.rgb;
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
-        vec3 light = uAmbient;
+        if (dot(n, uEye - vWorld) < 0.0) n = -n;
+        vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         for (int i = 0; i < 4; ++i) {
             if (i >= uLightCount) break;
             vec3 toLight;
@@ -94,7 +120,7 @@ void main() {
         }
         rgb *= light;
     }
-    fragColor = vec4(rgb, base.a);
+    fragColor = vec4(Fogged(rgb, base.a, vWorld), base.a);
 }
 )";
 
@@ -105,11 +131,11 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec3 vLocal;
+in vec4 vColor;
 uniform vec4 uColor;
 uniform vec4 uChannelFactor;
 uniform vec4 uRange;
 uniform float uClipRange;
-uniform vec3 uEye;
 out vec4 fragColor;
 float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
 float noise(vec3 p) {
@@ -141,18 +167,22 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vWorld;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vWorld = aPosition;
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )";
 
 // uMode: 0 plain colour, 1 RGBA picture, 2 glyph coverage in the red channel, 3 soft dot,
-// 4 the gaze ring with its progress arc. Output is premultiplied alpha.
+// 4 the gaze ring with its progress arc, 5 a shadow's soft patch. Output is premultiplied alpha,
+// fogged in the world (never on the screen overlay).
 constexpr const char* kQuadFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
+in vec3 vWorld;
 uniform sampler2D uTexture;
 uniform int uMode;
 uniform float uProgress;
@@ -176,8 +206,45 @@ void main() {
         float angle = atan(p.x, p.y) / 6.2831853 + 0.5;
         float arc = (r < 0.55 && r > 0.25 && angle < uProgress) ? 1.0 : 0.0;
         c = arc > 0.0 ? uArcColor : vec4(c.rgb, c.a * ring);
+    } else if (uMode == 5) {
+        float r = length(vUv * 2.0 - 1.0);
+        c.a *= 1.0 - smoothstep(0.2, 1.0, r);
     }
-    fragColor = vec4(c.rgb * c.a, c.a);
+    fragColor = vec4(Fogged(c.rgb * c.a, c.a, vWorld), c.a);
+}
+)";
+
+// The sky: a triangle over the whole view at the far plane, drawn after the opaque surfaces so
+// that only the pixels no surface covers are shaded. The colour follows the height of the view
+// direction (bottom, horizon, top), glows around the sun, and meets the fog at the horizon.
+constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vNdc = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(vNdc, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform float uSunGlow;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec3 d = normalize(far.xyz / far.w - uEye);
+    float e = d.y;
+    vec3 c = e >= 0.0 ? mix(uHorizon, uTop, pow(clamp(e, 0.0, 1.0), 0.6))
+                      : mix(uHorizon, uBottom, pow(clamp(-e, 0.0, 1.0), 0.45));
+    float s = max(dot(d, uSunDirection), 0.0);
+    c += uSunColor * uSunGlow * (pow(s, 400.0) * 2.0 + pow(s, 12.0) * 0.3);
+    if (uFog.z != 0.0) c = mix(c, uFogColor, 1.0 - smoothstep(0.0, 0.18, abs(e)));
+    fragColor = vec4(c, 1.0);
 }
 )";
 
@@ -192,20 +259,25 @@ void main() {
 }
 )";
 
+// The edge of the eye's picture fades to black over about a pixel, so the lens outline is as
+// smooth as the edges inside the picture.
 constexpr const char* kLensFragment = R"(
 in vec2 vUv;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
-    if (vUv.x < 0.0 || vUv.x > 1.0 || vUv.y < 0.0 || vUv.y > 1.0) fragColor = vec4(0.0, 0.0, 0.0, 1.0);
-    else fragColor = vec4(texture(uTexture, vUv).rgb, 1.0);
+    vec2 inside = min(vUv, 1.0 - vUv);
+    float edge = min(inside.x, inside.y);
+    float keep = clamp(edge / max(fwidth(edge), 1e-6) + 0.5, 0.0, 1.0);
+    fragColor = vec4(texture(uTexture, clamp(vUv, 0.0, 1.0)).rgb * keep, 1.0);
 }
 )";
 
 GLuint Compile(GLenum kind, const char* body, std::string& error) {
     GLuint s = glCreateShader(kind);
-    const char* parts[] = {kHeader, body};
-    glShaderSource(s, 2, parts, nullptr);
+    // Fragment shaders share the fog.
+    const char* parts[] = {kHeader, kind == GL_FRAGMENT_SHADER ? kFog : "", body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -244,9 +316,14 @@ GLuint Link(const char* vertex, const char* fragment, std::string& error) {
 
 // --- Built-in meshes -------------------------------------------------------------------------
 
+// The low-poly look: round primitives have few sides, and the flat shading shows each face.
+constexpr int kRoundSides = 12;
+constexpr int kSphereRings = 8;
+
 struct MeshVertex {
     Vec3 position, normal;
     Vec2 uv;
+    Vec4 color{1};
 };
 
 struct GpuMesh {
@@ -305,7 +382,26 @@ void BuildSphere(std::vector<MeshVertex>& v, std::vector<unsigned>& idx, float r
         profile.push_back({radius * std::cos(lat), radius * std::sin(lat) + (lat < 0 ? -yOffset : yOffset), lat});
     }
     if (profileOut) { *profileOut = profile; return; }
-    BuildLathe(v, idx, profile, 24);
+    BuildLathe(v, idx, profile, kRoundSides);
+}
+
+// The flat-shaded look: every triangle gets vertices of its own carrying its face's normal, turned
+// the way the smooth normals of its corners point (outwards).
+void Flatten(std::vector<MeshVertex>& v, std::vector<unsigned>& idx) {
+    std::vector<MeshVertex> flat;
+    flat.reserve(idx.size());
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        MeshVertex a = v[idx[i]], b = v[idx[i + 1]], c = v[idx[i + 2]];
+        Vec3 n = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::dot(n, n) < 1e-20f) n = a.normal + b.normal + c.normal;
+        if (glm::dot(n, a.normal + b.normal + c.normal) < 0) n = -n;
+        n = glm::dot(n, n) > 1e-20f ? glm::normalize(n) : kUp;
+        a.normal = b.normal = c.normal = n;
+        flat.insert(flat.end(), {a, b, c});
+    }
+    v = std::move(flat);
+    idx.resize(v.size());
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<unsigned>(i);
 }
 
 GpuMesh Upload(const std::vector<MeshVertex>& v, const std::vector<unsigned>& idx) {
@@ -324,10 +420,13 @@ GpuMesh Upload(const std::vector<MeshVertex>& v, const std::vector<unsigned>& id
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     glBindVertexArray(0);
     m.count = static_cast<GLsizei>(idx.size());
     return m;
 }
+
 
 struct QuadVertex {
     Vec3 position;
@@ -364,8 +463,20 @@ Vec4 ToVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
 // --- The renderer ----------------------------------------------------------------------------
 
+// The fog's uniforms, found in every program that includes kFog.
+struct FogLocations {
+    GLint eye, fog, fogColor, fogBlend;
+    void Find(GLuint p) {
+        eye = glGetUniformLocation(p, "uEye");
+        fog = glGetUniformLocation(p, "uFog");
+        fogColor = glGetUniformLocation(p, "uFogColor");
+        fogBlend = glGetUniformLocation(p, "uFogBlend");
+    }
+};
+
 struct MeshLocations {
-    GLint viewProjection, model, normalMatrix, color, texture, hasTexture, lit, ambient, lightCount, eye;
+    GLint viewProjection, model, normalMatrix, color, texture, hasTexture, lit, ambientSky, ambientGround, lightCount, eye;
+    FogLocations fog;
     GLint lightPosition[4], lightColor[4], lightRange[4];
     GLint channelFactor, range, clipRange;
     void Find(GLuint p) {
@@ -376,7 +487,9 @@ struct MeshLocations {
         texture = glGetUniformLocation(p, "uTexture");
         hasTexture = glGetUniformLocation(p, "uHasTexture");
         lit = glGetUniformLocation(p, "uLit");
-        ambient = glGetUniformLocation(p, "uAmbient");
+        ambientSky = glGetUniformLocation(p, "uAmbientSky");
+        ambientGround = glGetUniformLocation(p, "uAmbientGround");
+        fog.Find(p);
         lightCount = glGetUniformLocation(p, "uLightCount");
         eye = glGetUniformLocation(p, "uEye");
         for (int i = 0; i < 4; ++i) {
@@ -396,7 +509,9 @@ struct MeshLocations {
 
 struct QuadLocations {
     GLint viewProjection, mode, progress, arcColor, texture;
+    FogLocations fog;
     void Find(GLuint p) {
+        fog.Find(p);
         viewProjection = glGetUniformLocation(p, "uViewProjection");
         mode = glGetUniformLocation(p, "uMode");
         progress = glGetUniformLocation(p, "uProgress");
@@ -405,12 +520,78 @@ struct QuadLocations {
     }
 };
 
+struct SkyLocations {
+    GLint inverseViewProjection, top, horizon, bottom, sunDirection, sunColor, sunGlow;
+    FogLocations fog;
+    void Find(GLuint p) {
+        fog.Find(p);
+        inverseViewProjection = glGetUniformLocation(p, "uInverseViewProjection");
+        top = glGetUniformLocation(p, "uTop");
+        horizon = glGetUniformLocation(p, "uHorizon");
+        bottom = glGetUniformLocation(p, "uBottom");
+        sunDirection = glGetUniformLocation(p, "uSunDirection");
+        sunColor = glGetUniformLocation(p, "uSunColor");
+        sunGlow = glGetUniformLocation(p, "uSunGlow");
+    }
+};
+
+// A framebuffer with 4x multisampled colour and depth: frames are drawn into it and resolved
+// into the picture that is shown (or read back).
+struct SampledTarget {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0, samples = 0;
+    void Ensure(int w, int h, int s) {
+        if (fbo && w == width && h == height && s == samples) return;
+        Drop();
+        width = w;
+        height = h;
+        samples = s;
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, w, h);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    // Resolves the samples into `into`'s colour, of the same size.
+    void ResolveInto(GLuint into) const {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, into);
+    }
+    void Drop() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (color) glDeleteRenderbuffers(1, &color);
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        fbo = color = depth = 0;
+        width = height = samples = 0;
+    }
+};
+
+// A blob shadow as it lies this frame: centre on the ground, half extents along its axes.
+struct ShadowPatch {
+    Vec3 centre, right, forward;
+    float opacity;
+};
+
 struct GlRenderer::Impl {
     Engine& engine;
     unsigned id = g_nextRendererId++;
-    GLuint meshProgram = 0, fireballProgram = 0, quadProgram = 0, lensProgram = 0;
+    GLuint meshProgram = 0, fireballProgram = 0, quadProgram = 0, lensProgram = 0, skyProgram = 0;
     MeshLocations meshLoc{}, fireballLoc{};
     QuadLocations quadLoc{};
+    SkyLocations skyLoc{};
+    GLuint emptyVao = 0;  // the sky's triangle needs no vertex data, but core GL wants a vertex array
+    int requestedSamples = 4, maxSamples = 1;
+    SampledTarget frameTarget, eyeTarget[2];
+    std::vector<ShadowPatch> shadowPatches;
+    const SceneLook* look = nullptr;  // the scene's, while a frame is drawn
+    std::vector<GLuint> ownedBuffers, ownedVertexArrays;  // models' GPU copies
     GpuMesh meshes[6];
     GLuint quadVao = 0, quadVbo = 0;
     std::vector<QuadVertex> quads;  // the batch being built
@@ -457,8 +638,12 @@ struct GlRenderer::Impl {
             glDeleteVertexArrays(1, &lensVao[e]);
         }
         DropEyes();
+        frameTarget.Drop();
         if (!ownedTextures.empty()) glDeleteTextures(static_cast<GLsizei>(ownedTextures.size()), ownedTextures.data());
-        for (GLuint p : {meshProgram, fireballProgram, quadProgram, lensProgram}) glDeleteProgram(p);
+        if (!ownedBuffers.empty()) glDeleteBuffers(static_cast<GLsizei>(ownedBuffers.size()), ownedBuffers.data());
+        if (!ownedVertexArrays.empty()) glDeleteVertexArrays(static_cast<GLsizei>(ownedVertexArrays.size()), ownedVertexArrays.data());
+        glDeleteVertexArrays(1, &emptyVao);
+        for (GLuint p : {meshProgram, fireballProgram, quadProgram, lensProgram, skyProgram}) glDeleteProgram(p);
     }
 
     void DropEyes() {
@@ -467,6 +652,7 @@ struct GlRenderer::Impl {
             if (eyeColor[e]) glDeleteTextures(1, &eyeColor[e]);
             if (eyeDepth[e]) glDeleteRenderbuffers(1, &eyeDepth[e]);
             eyeFbo[e] = eyeColor[e] = eyeDepth[e] = 0;
+            eyeTarget[e].Drop();
         }
         eyeSize = 0;
     }
@@ -476,31 +662,40 @@ struct GlRenderer::Impl {
         fireballProgram = meshProgram ? Link(kMeshVertex, kFireballFragment, error) : 0;
         quadProgram = fireballProgram ? Link(kQuadVertex, kQuadFragment, error) : 0;
         lensProgram = quadProgram ? Link(kLensVertex, kLensFragment, error) : 0;
-        if (!lensProgram) return false;
+        skyProgram = lensProgram ? Link(kSkyVertex, kSkyFragment, error) : 0;
+        if (!skyProgram) return false;
         meshLoc.Find(meshProgram);
         fireballLoc.Find(fireballProgram);
         quadLoc.Find(quadProgram);
+        skyLoc.Find(skyProgram);
+        glGenVertexArrays(1, &emptyVao);
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        maxSamples = std::max(1, maxSamples);
 
         std::vector<MeshVertex> v;
         std::vector<unsigned> idx;
         BuildBox(v, idx);
+        Flatten(v, idx);
         meshes[int(MeshRenderer::Mesh::Box)] = Upload(v, idx);
         v.clear(); idx.clear();
-        BuildSphere(v, idx, 0.5f, 0, 16, true, true);
+        BuildSphere(v, idx, 0.5f, 0, kSphereRings, true, true);
+        Flatten(v, idx);
         meshes[int(MeshRenderer::Mesh::Sphere)] = Upload(v, idx);
         v.clear(); idx.clear();
         {   // Capsule: radius 0.5, 2 tall: two half spheres 0.5 apart from the centre.
             std::vector<Vec3> lower, upper;
-            BuildSphere(v, idx, 0.5f, 0.5f, 16, true, false, &lower);
-            BuildSphere(v, idx, 0.5f, 0.5f, 16, false, true, &upper);
+            BuildSphere(v, idx, 0.5f, 0.5f, kSphereRings, true, false, &lower);
+            BuildSphere(v, idx, 0.5f, 0.5f, kSphereRings, false, true, &upper);
             lower.insert(lower.end(), upper.begin(), upper.end());
-            BuildLathe(v, idx, lower, 24);
+            BuildLathe(v, idx, lower, kRoundSides);
         }
+        Flatten(v, idx);
         meshes[int(MeshRenderer::Mesh::Capsule)] = Upload(v, idx);
         v.clear(); idx.clear();
-        BuildLathe(v, idx, {{0.5f, -1, 0}, {0.5f, 1, 0}}, 24);
+        BuildLathe(v, idx, {{0.5f, -1, 0}, {0.5f, 1, 0}}, kRoundSides);
         AddCap(v, idx, -1, -1);
         AddCap(v, idx, 1, 1);
+        Flatten(v, idx);
         meshes[int(MeshRenderer::Mesh::Cylinder)] = Upload(v, idx);
         v.clear(); idx.clear();
         AddQuadFace(v, idx, Vec3(0), kRight * 5.0f, kForward * 5.0f, kUp);
@@ -533,12 +728,12 @@ struct GlRenderer::Impl {
     void AddCap(std::vector<MeshVertex>& v, std::vector<unsigned>& idx, float y, float side) {
         const unsigned centre = static_cast<unsigned>(v.size());
         v.push_back({{0, y, 0}, {0, side, 0}, {0.5f, 0.5f}});
-        for (int s = 0; s <= 24; ++s) {
-            const float a = 6.2831853f * s / 24;
+        for (int s = 0; s <= kRoundSides; ++s) {
+            const float a = 6.2831853f * s / kRoundSides;
             v.push_back({{0.5f * std::cos(a), y, 0.5f * std::sin(a)}, {0, side, 0}, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)}});
         }
         // Wound like the box's faces, so that culling keeps the outside of either cap.
-        for (unsigned s = 0; s < 24; ++s) {
+        for (unsigned s = 0; s < static_cast<unsigned>(kRoundSides); ++s) {
             if (side > 0) idx.insert(idx.end(), {centre, centre + 2 + s, centre + 1 + s});
             else idx.insert(idx.end(), {centre, centre + 1 + s, centre + 2 + s});
         }
@@ -611,10 +806,16 @@ struct GlRenderer::Impl {
         quads.push_back({d, {uv0.x, uv1.y}, color});
     }
 
-    void FlushQuads(GLuint texture, int mode, const Mat4& vp, float progress = 0, const Vec4& arcColor = Vec4(0)) {
+    // How a batch of quads meets the fog: not at all (the screen overlay, the gaze marker), as
+    // premultiplied colour, or as added light.
+    enum class QuadFog { None, Blend, Additive };
+
+    void FlushQuads(GLuint texture, int mode, const Mat4& vp, float progress = 0, const Vec4& arcColor = Vec4(0),
+                    QuadFog fog = QuadFog::None) {
         if (quads.empty()) return;
         glDisable(GL_CULL_FACE);
         glUseProgram(quadProgram);
+        SetFog(quadLoc.fog, fog == QuadFog::None ? -1 : fog == QuadFog::Additive ? 2 : 1);
         glUniformMatrix4fv(quadLoc.viewProjection, 1, GL_FALSE, &vp[0][0]);
         glUniform1i(quadLoc.mode, mode);
         glUniform1f(quadLoc.progress, progress);
@@ -703,7 +904,52 @@ struct GlRenderer::Impl {
         }
     }
 
+    // The uniforms of the fog for one draw: `blend` as uFogBlend, or -1 for no fog.
+    void SetFog(const FogLocations& loc, int blend) {
+        const bool on = blend >= 0 && look && look->fog;
+        glUniform3f(loc.eye, eye.x, eye.y, eye.z);
+        if (!on) {
+            glUniform3f(loc.fog, 0, 0, 0);
+            return;
+        }
+        glUniform3f(loc.fog, look->fogStart, 1.0f / std::max(0.01f, look->fogEnd - look->fogStart), 1);
+        glUniform3f(loc.fogColor, look->fogColor.r, look->fogColor.g, look->fogColor.b);
+        glUniform1i(loc.fogBlend, blend);
+    }
+
+    // The model's vertex array, uploaded on its first draw.
+    GLuint ModelArray(const Model& model) {
+        if (model.gpuContext == id && model.gpuVertexArray) return model.gpuVertexArray;
+        // Each triangle flat, its normal from its winding: the renderer's front faces are clockwise
+        // seen from outside, so the outward normal is (c - a) x (b - a).
+        std::vector<MeshVertex> v;
+        std::vector<unsigned> idx;
+        v.reserve(model.indices.size());
+        idx.reserve(model.indices.size());
+        for (size_t i = 0; i + 2 < model.indices.size(); i += 3) {
+            const Model::Vertex& a = model.vertices[model.indices[i]];
+            const Model::Vertex& b = model.vertices[model.indices[i + 1]];
+            const Model::Vertex& c = model.vertices[model.indices[i + 2]];
+            Vec3 n = glm::cross(c.position - a.position, b.position - a.position);
+            n = glm::dot(n, n) > 1e-20f ? glm::normalize(n) : kUp;
+            for (const Model::Vertex* corner : {&a, &b, &c}) {
+                idx.push_back(static_cast<unsigned>(v.size()));
+                v.push_back({corner->position, n, Vec2(0), corner->color});
+            }
+        }
+        const GpuMesh g = Upload(v, idx);
+        model.gpuVertexArray = g.vao;
+        model.gpuVertices = g.vbo;
+        model.gpuIndices = g.ibo;
+        model.gpuContext = id;
+        ownedVertexArrays.push_back(g.vao);
+        ownedBuffers.push_back(g.vbo);
+        ownedBuffers.push_back(g.ibo);
+        return g.vao;
+    }
+
     void DrawMesh(const MeshRenderer& r) {
+        if (r.mesh == MeshRenderer::Mesh::Model && !r.model) return;
         const Material& m = r.drawnMaterial();
         const GameObject& o = r.gameObject();
         const Mat4 model = o.localToWorld() * glm::translate(Mat4(1), r.meshOffset);
@@ -728,14 +974,20 @@ struct GlRenderer::Impl {
             glBindTexture(GL_TEXTURE_2D, TextureOf(m.texture.get()));
             glUniform1i(loc.lit, m.shader == Material::Shader::Lit ? 1 : 0);
             SetBlend(m.blend);
+            glUniform1i(loc.fog.fogBlend, m.blend == Material::Blend::Additive ? 2 : m.blend == Material::Blend::Premultiplied ? 1 : 0);
         }
         // Closed shapes hide their far side: skipping it halves the pixels filled. Flat ones show both.
         const bool closed = r.mesh != MeshRenderer::Mesh::Quad && r.mesh != MeshRenderer::Mesh::Plane;
         if (closed) glEnable(GL_CULL_FACE);
         else glDisable(GL_CULL_FACE);
-        const GpuMesh& g = meshes[static_cast<int>(r.mesh)];
-        glBindVertexArray(g.vao);
-        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        if (r.mesh == MeshRenderer::Mesh::Model) {
+            glBindVertexArray(ModelArray(*r.model.get()));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.model.get()->indices.size()), GL_UNSIGNED_INT, nullptr);
+        } else {
+            const GpuMesh& g = meshes[static_cast<int>(r.mesh)];
+            glBindVertexArray(g.vao);
+            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        }
         ++stats->drawCalls;
         ++stats->meshes;
     }
@@ -747,9 +999,10 @@ struct GlRenderer::Impl {
             const MeshLocations& loc = k == 0 ? meshLoc : fireballLoc;
             glUseProgram(program);
             glUniformMatrix4fv(loc.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
-            glUniform3f(loc.eye, eye.x, eye.y, eye.z);
+            SetFog(loc.fog, k == 0 ? 0 : -1);
             glUniform1i(loc.texture, 0);
-            glUniform3f(loc.ambient, 0.35f, 0.35f, 0.38f);
+            glUniform3f(loc.ambientSky, look->ambientSky.r, look->ambientSky.g, look->ambientSky.b);
+            glUniform3f(loc.ambientGround, look->ambientGround.r, look->ambientGround.g, look->ambientGround.b);
             const int count = static_cast<int>(lights.size());
             glUniform1i(loc.lightCount, count);
             for (int i = 0; i < count; ++i) {
@@ -775,7 +1028,7 @@ struct GlRenderer::Impl {
         PushQuad(centre - right + up, centre + right + up, centre + right - up, centre - right - up, {0, 0}, {1, 1}, ToVec4(s.color));
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        FlushQuads(TextureOf(s.sprite.get()), s.sprite ? 1 : 0, viewProjection);
+        FlushQuads(TextureOf(s.sprite.get()), s.sprite ? 1 : 0, viewProjection, 0, Vec4(0), QuadFog::Blend);
     }
 
     const Font* FontOf(const Asset<Font>& f) {
@@ -797,7 +1050,7 @@ struct GlRenderer::Impl {
                    });
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        FlushQuads(atlas->texture, 2, viewProjection);
+        FlushQuads(atlas->texture, 2, viewProjection, 0, Vec4(0), QuadFog::Blend);
     }
 
     void DrawParticles(const ParticleSystem& p) {
@@ -819,7 +1072,8 @@ struct GlRenderer::Impl {
         glEnable(GL_BLEND);
         if (p.additive) glBlendFunc(GL_ONE, GL_ONE);
         else glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        FlushQuads(TextureOf(p.texture.get()), p.texture ? 1 : 3, viewProjection);
+        FlushQuads(TextureOf(p.texture.get()), p.texture ? 1 : 3, viewProjection, 0, Vec4(0),
+                   p.additive ? QuadFog::Additive : QuadFog::Blend);
     }
 
     void DrawReticles(Scene& scene) {
@@ -911,6 +1165,66 @@ struct GlRenderer::Impl {
         FlushQuads(atlas->texture, 2, ortho);
     }
 
+    // The sky behind the opaque surfaces: only uncovered pixels pass the depth test at the far plane.
+    void DrawSky(const RenderSystem& sys) {
+        if (!look->sky) return;
+        const Mat4 inverse = glm::inverse(viewProjection);
+        Vec3 sunDirection(0, 1, 0), sunColor(0);
+        for (const Light* l : sys.lights)
+            if (l->type == Light::Type::Directional && l->intensity > 0) {
+                sunDirection = -l->gameObject().forward();
+                sunColor = Vec3(l->color.r, l->color.g, l->color.b) * std::min(l->intensity, 2.0f);
+                break;
+            }
+        glUseProgram(skyProgram);
+        SetFog(skyLoc.fog, 0);
+        glUniformMatrix4fv(skyLoc.inverseViewProjection, 1, GL_FALSE, &inverse[0][0]);
+        glUniform3f(skyLoc.top, look->skyTop.r, look->skyTop.g, look->skyTop.b);
+        glUniform3f(skyLoc.horizon, look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
+        glUniform3f(skyLoc.bottom, look->skyBottom.r, look->skyBottom.g, look->skyBottom.b);
+        glUniform3f(skyLoc.sunDirection, sunDirection.x, sunDirection.y, sunDirection.z);
+        glUniform3f(skyLoc.sunColor, sunColor.x, sunColor.y, sunColor.z);
+        glUniform1f(skyLoc.sunGlow, look->sunGlow);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+        ++stats->drawCalls;
+    }
+
+    // Where the scene's blob shadows lie this frame (once for both eyes).
+    void PlaceShadows(const RenderSystem& sys) {
+        shadowPatches.clear();
+        for (const BlobShadow* b : sys.shadows) {
+            Vec3 ground;
+            float opacity = 0;
+            if (!sys.ShadowSpot(*b, ground, opacity)) continue;
+            Vec3 forward = b->gameObject().forward();
+            forward.y = 0;
+            forward = glm::dot(forward, forward) > 1e-6f ? glm::normalize(forward) : kForward;
+            const Vec3 right = glm::cross(kUp, forward);
+            // A hand's breadth above the surface, so that it never sinks into it far away.
+            shadowPatches.push_back({ground + kUp * 0.02f, right * (0.5f * b->size.x), forward * (0.5f * b->size.y), opacity});
+        }
+    }
+
+    void DrawShadows() {
+        if (shadowPatches.empty()) return;
+        for (const ShadowPatch& p : shadowPatches)
+            PushQuad(p.centre - p.right + p.forward, p.centre + p.right + p.forward, p.centre + p.right - p.forward,
+                     p.centre - p.right - p.forward, {0, 0}, {1, 1}, Vec4(0, 0, 0, p.opacity));
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -2);
+        FlushQuads(whiteTexture, 5, viewProjection, 0, Vec4(0), QuadFog::Blend);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDepthMask(GL_TRUE);
+    }
+
     // One view of the scene from `eyePos` with `rotation`, into the viewport given.
     void DrawView(Scene& scene, RenderSystem& sys, const Camera& cam, const Vec3& eyePos, const Quat& rotation,
                   const Mat4& proj, int vx, int vy, int vw, int vh) {
@@ -924,7 +1238,7 @@ struct GlRenderer::Impl {
         glViewport(vx, vy, vw, vh);
         glEnable(GL_SCISSOR_TEST);
         glScissor(vx, vy, vw, vh);
-        const Color& bg = cam.backgroundColor;
+        const Color& bg = look->sky ? look->skyHorizon : cam.backgroundColor;
         glClearColor(bg.r, bg.g, bg.b, 1);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -948,6 +1262,8 @@ struct GlRenderer::Impl {
         // Near to far: hidden pixels then fail the depth test before they are shaded.
         std::sort(opaques.begin(), opaques.end(), [](const Transparent& a, const Transparent& b) { return a.depth < b.depth; });
         for (const Transparent& o : opaques) DrawMesh(*static_cast<const MeshRenderer*>(o.item));
+        DrawSky(sys);
+        DrawShadows();
         for (SpriteRenderer* s : sys.sprites) transparents.push_back({depthOf(s->gameObject()), s->sortingOrder, 1, s});
         for (TextMesh* t : sys.texts) transparents.push_back({depthOf(t->gameObject()), 0, 2, t});
         for (ParticleSystem* p : sys.particles)
@@ -970,8 +1286,16 @@ struct GlRenderer::Impl {
         DrawOverlay(scene, vx, vy, vw, vh);
     }
 
-    void EnsureEyes(int size) {
-        if (size == eyeSize && eyeFbo[0]) return;
+    // The samples each pixel is drawn with: 4, or fewer when GL offers fewer (1: none).
+    int Samples() const { return std::clamp(requestedSamples, 1, maxSamples); }
+
+    // The eyes' square pictures (textures the lens pass reads), and with multisampling the
+    // sampled targets they are drawn into and resolved from.
+    void EnsureEyes(int size, int samples) {
+        if (size == eyeSize && eyeFbo[0] && (samples <= 1 || eyeTarget[0].samples == samples)) {
+            if (samples <= 1) eyeTarget[0].Drop(), eyeTarget[1].Drop();
+            return;
+        }
         DropEyes();
         eyeSize = size;
         for (int e = 0; e < 2; ++e) {
@@ -989,6 +1313,7 @@ struct GlRenderer::Impl {
             glBindFramebuffer(GL_FRAMEBUFFER, eyeFbo[e]);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, eyeColor[e], 0);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, eyeDepth[e]);
+            if (samples > 1) eyeTarget[e].Ensure(size, size, samples);
         }
     }
 
@@ -1022,12 +1347,28 @@ struct GlRenderer::Impl {
 
     void Frame(Scene& scene) {
         RenderSystem* sys = RenderSystem::Of(scene);
-        glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+        const int samples = Samples();
+        // Everything is drawn into the sampled frame and resolved into the target at the end.
+        GLuint drawTo = targetFbo;
+        if (samples > 1) {
+            frameTarget.Ensure(targetW, targetH, samples);
+            drawTo = frameTarget.fbo;
+        } else {
+            frameTarget.Drop();
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, drawTo);
         glViewport(0, 0, targetW, targetH);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawScene(scene, sys, drawTo, samples);
+        if (samples > 1) frameTarget.ResolveInto(targetFbo);
+        look = nullptr;
+    }
+
+    void DrawScene(Scene& scene, RenderSystem* sys, GLuint drawTo, int samples) {
         if (!sys) return;
+        look = &sys->look;
         const Camera* cam = Camera::Current(scene);
         HeadMountedView& viewer = Viewer(engine);
         if (!cam) {
@@ -1035,6 +1376,7 @@ struct GlRenderer::Impl {
             return;
         }
         GatherLights(*sys);
+        PlaceShadows(*sys);
         const GameObject& co = cam->gameObject();
         const Vec3 pos = co.position();
         const Quat rot = co.rotation();
@@ -1050,14 +1392,15 @@ struct GlRenderer::Impl {
         const Mat4 proj = glm::frustumLH_NO(-t, t, -t, t, nearPlane, farPlane);
         // Square eye pictures as wide as each eye's half of the screen: no finer than it shows.
         const int size = std::clamp(std::min(targetH, targetW / 2), 64, 2048);
-        EnsureEyes(size);
+        EnsureEyes(size, samples);
         EnsureLens(p);
         for (int e = 0; e < 2; ++e) {
-            glBindFramebuffer(GL_FRAMEBUFFER, eyeFbo[e]);
+            glBindFramebuffer(GL_FRAMEBUFFER, samples > 1 ? eyeTarget[e].fbo : eyeFbo[e]);
             const Vec3 offset = rot * Vec3((e == 0 ? -0.5f : 0.5f) * p.ipd, 0, 0);
             DrawView(scene, *sys, *cam, pos + offset, rot, proj, 0, 0, size, size);
+            if (samples > 1) eyeTarget[e].ResolveInto(eyeFbo[e]);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, drawTo);
         glViewport(0, 0, targetW, targetH);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -1087,6 +1430,10 @@ void GlRenderer::SetTarget(unsigned fbo, int width, int height) {
     impl_->targetW = std::max(1, width);
     impl_->targetH = std::max(1, height);
 }
+
+void GlRenderer::SetSamples(int samples) { impl_->requestedSamples = std::max(1, samples); }
+
+int GlRenderer::samples() const { return impl_->Samples(); }
 
 void GlRenderer::DrawFrame(Scene& scene, float dt) {
     (void)dt;

@@ -7,8 +7,15 @@
 // shaders, no texture formats outside ES 3.0), so it can follow the game to a phone. The caller
 // makes the context current and says where frames go (SetTarget); nothing here opens windows.
 //
+// The look: lit surfaces are flat-shaded (one normal per face) with the scene's ambient light,
+// the scene's sky fills what no surface covers, distance fog fades surfaces, texts, sprites and
+// particles, and blob shadows lie under what carries one (SceneLook.h, BlobShadow.h). Every
+// frame, mono or stereo, is drawn with 4 samples per pixel and resolved (the eyes' pictures and
+// the lens pass too), fewer when GL offers fewer.
+//
 // Costs per frame: one draw call per mesh per eye, one per batch of texts, sprites and
-// particles sharing a texture; plus two lens-correction draws in stereo. Buffers are reused:
+// particles sharing a texture, one for the sky and one for all shadows per eye; plus two
+// lens-correction draws in stereo, and one resolve per eye and per frame. Buffers are reused:
 // drawing allocates nothing once the first frames have sized them.
 
 #include <memory>
@@ -36,6 +43,10 @@ public:
     void SetTarget(unsigned fbo, int width, int height);
 
     void DrawFrame(Scene& scene, float dt) override;
+
+    // Samples per pixel (default 4; 1 draws without multisampling). Clamped to what GL offers.
+    void SetSamples(int samples);
+    int samples() const;
 
     struct Stats {
         int drawCalls = 0;

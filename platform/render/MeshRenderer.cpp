@@ -7,10 +7,12 @@ namespace vr {
 
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
     t.Enum<Mesh>("Mesh", {{"Box", Mesh::Box}, {"Sphere", Mesh::Sphere}, {"Capsule", Mesh::Capsule},
-                          {"Cylinder", Mesh::Cylinder}, {"Plane", Mesh::Plane}, {"Quad", Mesh::Quad}});
-    t.Field("mesh", &MeshRenderer::mesh);
-    t.Field("material", &MeshRenderer::sharedMaterial);
-    t.Field("offset", &MeshRenderer::meshOffset);
+                          {"Cylinder", Mesh::Cylinder}, {"Plane", Mesh::Plane}, {"Quad", Mesh::Quad},
+                          {"Model", Mesh::Model}});
+    t.Field("mesh", &MeshRenderer::mesh, "the shape drawn: a built-in primitive, or Model for the file in model");
+    t.Field("material", &MeshRenderer::sharedMaterial, "the surface's material; none: white lit");
+    t.Field("model", &MeshRenderer::model, "a built model (.gltf) drawn when mesh is Model");
+    t.Field("offset", &MeshRenderer::meshOffset, "the mesh's offset from the object's origin, in its own axes and units");
 }
 
 const std::shared_ptr<Material>& DefaultMaterial() {
@@ -55,6 +57,14 @@ void MeshRenderer::LocalBounds(Vec3& centre, Vec3& half) const {
         case Mesh::Capsule: case Mesh::Cylinder: half = Vec3(0.5f, 1.0f, 0.5f); break;
         case Mesh::Plane: half = Vec3(5.0f, 0.001f, 5.0f); break;
         case Mesh::Quad: half = Vec3(0.5f, 0.5f, 0.001f); break;
+        case Mesh::Model:
+            if (const vr::Model* m = model.get()) {
+                centre += (m->boundsMin + m->boundsMax) * 0.5f;
+                half = glm::max((m->boundsMax - m->boundsMin) * 0.5f, Vec3(0.001f));
+            } else {
+                half = Vec3(0);
+            }
+            break;
     }
 }
 

@@ -4,7 +4,8 @@
 // The mesh is one of the built-in shapes, each 1 unit across around the object's origin (the
 // object's scale sizes it): a box, a sphere, a capsule (2 units tall, as a standing body), a
 // cylinder (2 units tall), a plane (10 x 10 on the XZ plane, facing up) and a quad (1 x 1 on the
-// XY plane, facing -Z, that is towards a camera looking along +Z at it).
+// XY plane, facing -Z, that is towards a camera looking along +Z at it); or a built model
+// ("mesh": "Model" with a "model" file, Model.h), in its own metres.
 //
 // Material: `sharedMaterial` is the content's material (the "material" field). Calling
 // material() gives this renderer a private copy on first use, which then takes every colour and
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include "platform/render/Material.h"
+#include "platform/render/Model.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"
 
@@ -26,10 +28,11 @@ namespace vr {
 class MeshRenderer : public Component {
     VR_COMPONENT(MeshRenderer)
 public:
-    enum class Mesh { Box, Sphere, Capsule, Cylinder, Plane, Quad };
+    enum class Mesh { Box, Sphere, Capsule, Cylinder, Plane, Quad, Model };
 
     Mesh mesh = Mesh::Box;           // "mesh"
     Asset<Material> sharedMaterial;  // "material": the content's material (may be empty)
+    Asset<vr::Model> model;          // "model": the built model drawn when `mesh` is Model
     // Offset of the mesh from the object's origin, in the object's own axes and units.
     Vec3 meshOffset{0};              // "offset"
 

@@ -1,8 +1,10 @@
 #include "platform/render/RenderSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "platform/render/BlobShadow.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
@@ -19,6 +21,22 @@ namespace vr {
 RenderRuntime& Rendering(Engine& engine) { return engine.Keep<RenderRuntime>(); }
 
 RenderSystem* RenderSystem::Of(Scene& scene) { return scene.GetSystem<RenderSystem>(); }
+
+void RenderSystem::OnSceneReady() { look = SceneLook::Read(scene()); }
+
+bool RenderSystem::ShadowSpot(const BlobShadow& shadow, Vec3& ground, float& opacity) const {
+    const GameObject& o = shadow.gameObject();
+    const float reach = std::max(0.0f, shadow.maxHeight);
+    // From a little above the object, so that a figure standing on the ground finds that ground.
+    constexpr float kLift = 0.25f;
+    const Vec3 from = o.position() + Vec3(0, kLift, 0);
+    const float d = RayToMeshes(from, Vec3(0, -1, 0), reach + kLift, &o);
+    if (d < 0) return false;
+    ground = from - Vec3(0, d, 0);
+    const float height = std::max(0.0f, d - kLift);
+    opacity = std::clamp(shadow.opacity, 0.0f, 1.0f) * (reach > 0 ? 1 - height / reach : 1);
+    return opacity > 0.004f;
+}
 
 void RenderSystem::AfterUpdate(float dt) {
     lastDt_ = dt;
@@ -76,6 +94,7 @@ void RegisterRenderComponents(Registry& registry) {
     registry.Add<SpriteRenderer>();
     registry.Add<ParticleSystem>();
     registry.Add<TextMesh>();
+    registry.Add<BlobShadow>();
 }
 
 void RegisterRenderSystems(Engine& engine) {

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "platform/base/Math.h"
+#include "platform/render/SceneLook.h"
 #include "platform/scene/SceneSystem.h"
 
 namespace vr {
 
+class BlobShadow;
 class Engine;
 class GameObject;
 class Light;
@@ -49,6 +51,11 @@ public:
     std::vector<TextMesh*> texts;
     std::vector<Light*> lights;
     std::vector<ParticleSystem*> particles;
+    std::vector<BlobShadow*> shadows;
+    // The scene's sky, fog and ambient light, read from its settings when it is ready.
+    SceneLook look;
+
+    void OnSceneReady() override;
 
     void AfterUpdate(float dt) override;
     void Render() override;
@@ -61,11 +68,16 @@ public:
     // overlay in front of a camera) are passed through.
     float RayToMeshes(const Vec3& origin, const Vec3& direction, float maxDistance, const GameObject* ignore) const;
 
+    // Where `shadow` lies now: the point on the nearest drawn surface straight below its object
+    // and how dark it is there (its opacity, fading with the height above the surface). False
+    // when no surface lies within its reach.
+    bool ShadowSpot(const BlobShadow& shadow, Vec3& ground, float& opacity) const;
+
 private:
     float lastDt_ = 1.0f / 60.0f;
 };
 
-// MeshRenderer, Light, SpriteRenderer, ParticleSystem, TextMesh.
+// MeshRenderer, Light, SpriteRenderer, ParticleSystem, TextMesh, BlobShadow.
 void RegisterRenderComponents(Registry& registry);
 // A RenderSystem for every scene `engine` loads.
 void RegisterRenderSystems(Engine& engine);
