@@ -920,8 +920,8 @@ struct GlRenderer::Impl {
     // The model's vertex array, uploaded on its first draw.
     GLuint ModelArray(const Model& model) {
         if (model.gpuContext == id && model.gpuVertexArray) return model.gpuVertexArray;
-        // Each triangle flat, its normal from its winding: the renderer's front faces are clockwise
-        // seen from outside, so the outward normal is (c - a) x (b - a).
+        // Each triangle flat. Only front faces are drawn and the shader turns a normal towards
+        // the eye, so the normal's sign does not matter here.
         std::vector<MeshVertex> v;
         std::vector<unsigned> idx;
         v.reserve(model.indices.size());

@@ -1,5 +1,6 @@
 #include "platform/render/Model.h"
 
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -245,8 +246,7 @@ private:
         for (size_t i = 0; i < count; ++i) {
             Vec3 v = Vec3(world * Vec4(xyz[i * 3], xyz[i * 3 + 1], xyz[i * 3 + 2], 1));
             // glTF is right-handed with the model's front along +Z, so its right side lies at -X;
-            // the engine's +X is right. Mirroring X also turns glTF's counter-clockwise front
-            // faces into the clockwise ones the renderer keeps.
+            // the engine's +X is right: mirroring X keeps the model's left and right.
             v.x = -v.x;
             const Vec4 c = rgba.empty() ? factor : Vec4(rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]) * factor;
             out_.vertices.push_back({v, c});
@@ -262,13 +262,14 @@ private:
             why = "a mesh part's indices are not whole triangles";
             return false;
         }
-        for (uint32_t i : idx) {
+        for (uint32_t i : idx)
             if (i >= count) {
                 why = fmt::format("a mesh part names vertex {} of its {}", i, count);
                 return false;
             }
-            out_.indices.push_back(first + i);
-        }
+        // glTF's front faces are counter-clockwise as the viewer sees them (the mirroring keeps
+        // that); the renderer's are clockwise.
+        for (size_t i = 0; i < idx.size(); i += 3) out_.indices.insert(out_.indices.end(), {first + idx[i], first + idx[i + 2], first + idx[i + 1]});
         return true;
     }
 
@@ -286,6 +287,23 @@ std::shared_ptr<Model> Model::FromGltfText(std::string_view text, std::string na
     if (JsonDepth(text) > kMaxJsonDepth) {
         error = fmt::format("{}: the model's JSON is nested more than {} deep", name, kMaxJsonDepth);
         return nullptr;
+    }
+    // Buffers must travel inside the file: a path could name anything on the machine.
+    try {
+        const nlohmann::json j = nlohmann::json::parse(text);
+        if (const auto buffers = j.find("buffers"); buffers != j.end() && buffers->is_array())
+            for (const auto& b : *buffers)
+                if (b.is_object() && b.contains("uri") &&
+                    (!b["uri"].is_string() || b["uri"].get<std::string>().rfind("data:", 0) != 0)) {
+                    error = name + ": the model names an outside file; buffers must be embedded as data: URIs";
+                    return nullptr;
+                }
+        if (j.contains("images")) {
+            error = name + ": models carry no pictures: colour them with vertex colours or base colour factors";
+            return nullptr;
+        }
+    } catch (const std::exception&) {
+        // Not JSON: the reader below says why.
     }
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&NoFile, &SamePath, &NoRead, &NoWrite, nullptr});
