@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ using namespace vr;
 
 namespace {
 
-void DrawMission(benchmark::State& state, const std::string& scene, bool stereo) {
+void DrawMission(benchmark::State& state, const std::string& scene, bool stereo, int samples) {
     RegisterGameComponents(Registry::Global());
     EngineOptions o;
     o.assetsDir = VR_SOURCE_ASSETS;
@@ -40,6 +41,7 @@ void DrawMission(benchmark::State& state, const std::string& scene, bool stereo)
         return;
     }
     Viewer(engine).Pin(stereo);
+    view.renderer()->SetSamples(samples);
     for (int i = 0; i < 120; ++i) engine.Frame(1.0f / 60.0f);
     view.DrawAndWait();  // first frame: atlases and buffers are made
     for (auto _ : state) {
@@ -48,7 +50,7 @@ void DrawMission(benchmark::State& state, const std::string& scene, bool stereo)
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drawCalls"] = view.renderer() ? view.renderer()->lastFrame().drawCalls : 0;
-    state.SetLabel(scene + (stereo ? " stereo 1280x720" : " mono 1280x720"));
+    state.SetLabel(scene + (stereo ? " stereo" : " mono") + " 1280x720, " + std::to_string(view.renderer()->samples()) + " samples");
     std::error_code ec;
     std::filesystem::remove_all(o.dataDir, ec);
 }
@@ -60,9 +62,10 @@ int main(int argc, char** argv) {
     for (const char* scene : {"Arena", "Mission", "ActionScene", "ActionScene2", "ActionScene3", "ActionScene4", "ActionScene5"}) {
         const std::string name = scene;
         if (!std::filesystem::exists(std::filesystem::path(VR_SOURCE_ASSETS) / "scenes" / (name + ".json"))) continue;
-        for (bool stereo : {true, false})
-            benchmark::RegisterBenchmark(("DrawMission/" + name + (stereo ? "/stereo" : "/mono")).c_str(),
-                                         [name, stereo](benchmark::State& s) { DrawMission(s, name, stereo); })
+        // The game's way (4 samples per pixel), and stereo without multisampling to show its cost.
+        for (auto [stereo, samples] : {std::pair{true, 4}, std::pair{true, 1}, std::pair{false, 4}})
+            benchmark::RegisterBenchmark(("DrawMission/" + name + (stereo ? "/stereo/" : "/mono/") + std::to_string(samples)).c_str(),
+                                         [name, stereo = stereo, samples = samples](benchmark::State& s) { DrawMission(s, name, stereo, samples); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(2);

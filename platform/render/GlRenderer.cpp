@@ -217,17 +217,22 @@ void main() {
 // The sky: a triangle over the whole view at the far plane, drawn after the opaque surfaces so
 // that only the pixels no surface covers are shaded. The colour follows the height of the view
 // direction (bottom, horizon, top), glows around the sun, and meets the fog at the horizon.
+// Points of the far plane are an affine function of the screen position, so the view direction
+// is found at the three corners and interpolated: each pixel only normalises it.
 constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uSkyEye;
+out vec3 vDirection;
 void main() {
-    vNdc = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(vNdc, 1.0, 1.0);
+    vec2 ndc = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vec4 far = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
+    vDirection = far.xyz / far.w - uSkyEye;
+    gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
+in vec3 vDirection;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
@@ -236,18 +241,16 @@ uniform vec3 uSunColor;
 uniform float uSunGlow;
 out vec4 fragColor;
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 d = normalize(far.xyz / far.w - uEye);
+    vec3 d = normalize(vDirection);
     float e = d.y;
-    vec3 c = e >= 0.0 ? mix(uHorizon, uTop, pow(clamp(e, 0.0, 1.0), 0.6))
-                      : mix(uHorizon, uBottom, pow(clamp(-e, 0.0, 1.0), 0.45));
+    vec3 c = e >= 0.0 ? mix(uHorizon, uTop, sqrt(e)) : mix(uHorizon, uBottom, sqrt(-e));
     float s = max(dot(d, uSunDirection), 0.0);
-    c += uSunColor * uSunGlow * (pow(s, 400.0) * 2.0 + pow(s, 12.0) * 0.3);
+    float s4 = s * s * s * s, s16 = s4 * s4 * s4 * s4;
+    c += uSunColor * uSunGlow * (smoothstep(0.9990, 0.9996, s) * 2.0 + s16 * 0.3);
     if (uFog.z != 0.0) c = mix(c, uFogColor, 1.0 - smoothstep(0.0, 0.18, abs(e)));
     fragColor = vec4(c, 1.0);
 }
 )";
-
 // Lens correction: each eye's picture drawn through its distortion mesh.
 constexpr const char* kLensVertex = R"(
 layout(location = 0) in vec2 aPosition;
@@ -521,11 +524,12 @@ struct QuadLocations {
 };
 
 struct SkyLocations {
-    GLint inverseViewProjection, top, horizon, bottom, sunDirection, sunColor, sunGlow;
+    GLint inverseViewProjection, skyEye, top, horizon, bottom, sunDirection, sunColor, sunGlow;
     FogLocations fog;
     void Find(GLuint p) {
         fog.Find(p);
         inverseViewProjection = glGetUniformLocation(p, "uInverseViewProjection");
+        skyEye = glGetUniformLocation(p, "uSkyEye");
         top = glGetUniformLocation(p, "uTop");
         horizon = glGetUniformLocation(p, "uHorizon");
         bottom = glGetUniformLocation(p, "uBottom");
@@ -1179,6 +1183,7 @@ struct GlRenderer::Impl {
         glUseProgram(skyProgram);
         SetFog(skyLoc.fog, 0);
         glUniformMatrix4fv(skyLoc.inverseViewProjection, 1, GL_FALSE, &inverse[0][0]);
+        glUniform3f(skyLoc.skyEye, eye.x, eye.y, eye.z);
         glUniform3f(skyLoc.top, look->skyTop.r, look->skyTop.g, look->skyTop.b);
         glUniform3f(skyLoc.horizon, look->skyHorizon.r, look->skyHorizon.g, look->skyHorizon.b);
         glUniform3f(skyLoc.bottom, look->skyBottom.r, look->skyBottom.g, look->skyBottom.b);
