@@ -10,19 +10,12 @@
 #include "platform/render/Model.h"
 #include "platform/render/OffscreenGl.h"
 #include "platform/view/HeadMountedView.h"
-#include "tests/support/TestEngine.h"
+#include "tests/presentation/PresentationFixtures.h"
 
 using namespace vr;
 using namespace vr::test;
 
 namespace {
-
-struct Pixel {
-    int r, g, b;
-    bool Near(Pixel o, int tolerance) const {
-        return std::abs(r - o.r) <= tolerance && std::abs(g - o.g) <= tolerance && std::abs(b - o.b) <= tolerance;
-    }
-};
 
 // A glTF file with its one buffer embedded: positions (3 floats each) and optional RGB colours.
 std::string Gltf(const std::vector<float>& positions, const std::vector<float>& colours = {}, const std::string& uri = "") {
@@ -56,27 +49,12 @@ std::string Gltf(const std::vector<float>& positions, const std::vector<float>& 
            (uri.empty() ? "data:application/octet-stream;base64," + b64 : uri) + R"("}]})";
 }
 
-class LookTest : public ::testing::Test {
+class LookTest : public DrawnSceneTest {
 protected:
     LookTest() {
         t.WriteAsset("materials/Red.json", R"({"shader": "unlit", "color": [1, 0, 0]})");
         t.WriteAsset("materials/White.json", R"({"shader": "unlit", "color": [1, 1, 1]})");
         t.WriteAsset("materials/Plain.json", R"({"shader": "unlit"})");
-    }
-    bool Start(int w, int h) {
-        std::string error;
-        if (!view.Start(t.engine(), w, h, error)) {
-            ADD_FAILURE() << "no offscreen GL: " << error;
-            return false;
-        }
-        width = w;
-        height = h;
-        return true;
-    }
-    void Draw() { pixels = view.Draw(); }
-    Pixel At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
     // Pixels of the row `y` between x0 and x1 that are neither of the two colours given.
     int Blended(int y, int x0, int x1, Pixel a, Pixel b) const {
@@ -84,11 +62,6 @@ protected:
         for (int x = x0; x < x1; ++x) n += !At(x, y).Near(a, 8) && !At(x, y).Near(b, 8);
         return n;
     }
-
-    TestEngine t;
-    OffscreenView view;
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
 };
 
 TEST_F(LookTest, SkyFillsWhatNoSurfaceCoversAndFogSwallowsFarSurfaces) {

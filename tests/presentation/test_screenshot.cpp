@@ -11,38 +11,18 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OffscreenGl.h"
 #include "platform/view/HeadMountedView.h"
-#include "tests/support/TestEngine.h"
+#include "tests/presentation/PresentationFixtures.h"
 
 using namespace vr;
 using namespace vr::test;
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-};
-
-class ScreenshotTest : public ::testing::Test {
+class ScreenshotTest : public DrawnSceneTest {
 protected:
     ScreenshotTest() {
         t.WriteAsset("materials/Red.json", R"({"shader": "unlit", "color": [1, 0, 0]})");
         t.WriteAsset("materials/Blood.json", R"({"shader": "unlit", "blend": "premultiplied", "color": [0, 0, 0, 0]})");
-    }
-    // Starts drawing at `w` x `h`; fails the test with the reason when there is no GL.
-    bool Start(int w, int h) {
-        std::string error;
-        if (!view.Start(t.engine(), w, h, error)) {
-            ADD_FAILURE() << "no offscreen GL: " << error;
-            return false;
-        }
-        width = w;
-        height = h;
-        return true;
-    }
-    void Draw() { pixels = view.Draw(); }
-    Pixel At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
     static bool IsRed(Pixel p) { return p.r > 200 && p.g < 40 && p.b < 40; }
 
@@ -53,11 +33,6 @@ protected:
          "children": [{"name": "Blood", "position": [0, 0, 0.1], "scale": [2, 2, 1], "components": [
             {"type": "MeshRenderer", "fields": {"mesh": "Quad", "material": "materials/Blood.json"}}]}]},
         {"name": "Cube", "position": [0, 0, 3], "components": [{"type": "MeshRenderer", "fields": {"material": "materials/Red.json"}}]}]})";
-
-    TestEngine t;
-    OffscreenView view;
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
 };
 
 TEST_F(ScreenshotTest, RedCubeFillsTheCentreInMonoAndInEachEye) {
