@@ -134,7 +134,9 @@ TEST_F(LookTest, ModelDrawsItsVertexColoursWithItsFrontFacesOnly) {
             {"name": "Thing", "position": [0, 0, 3], "rotation": [0, 180, 0], "components": [
               {"type": "MeshRenderer", "fields": {"mesh": "Model", "model": ")") + model + R"(", "material": "materials/Plain.json"}}]}]})"));
         t.Run(1);
-        if (!view.renderer()) ASSERT_TRUE(Start(80, 80));
+        if (!view.renderer()) {
+            ASSERT_TRUE(Start(80, 80));
+        }
         Draw();
         if (std::string(model) == "models/Front.gltf")
             EXPECT_TRUE(At(40, 45).Near({255, 0, 0}, 4)) << "the front face, in its vertex colour";
