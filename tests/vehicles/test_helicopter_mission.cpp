@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/ContentRun.h"
 
 using namespace vr;
@@ -54,7 +56,7 @@ TEST(HelicopterMissionTest, AutoplayDestroysBothConvoysShootsTheRocketsDownAndLa
     EXPECT_EQ(Text(end, "EndScreen/Message"), "Mission complete");
     EXPECT_EQ(Text(end, "EndScreen/Destruction").rfind("Destruction: ", 0), 0u);
     EXPECT_NE(Text(end, "EndScreen/Destruction"), "Destruction: 0") << "the trucks' wrecks count";
-    EXPECT_EQ(Object(end, "Verto"), nullptr) << "the helicopter is gone at the landing";
+    EXPECT_NE(Object(end, "Verto"), nullptr) << "the helicopter hovers at the landing, the searchlights on it";
 
     // Halfway: the briefing is over, the helicopter flies, the first convoy is burning and the
     // display has lost less than the failing amount to what got through.
@@ -65,6 +67,17 @@ TEST(HelicopterMissionTest, AutoplayDestroysBothConvoysShootsTheRocketsDownAndLa
     EXPECT_GT((*Object(mid, "Verto"))["position"][2].get<double>(), -100) << "on its way";
     EXPECT_GT((*Fields(mid, "Verto/Player/UI", "_UI"))["HP"].get<int>(), 100);
     EXPECT_EQ((*Object(mid, "TruckA"))["tag"], "goal_crashed");
+    // The searchlight by the first towers still follows the helicopter (pitch down is positive).
+    const Json& light = *Object(mid, "SearchlightA");
+    const double pitch = light["rotation"][0].get<double>() * M_PI / 180, yaw = light["rotation"][1].get<double>() * M_PI / 180;
+    const double forward[3] = {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+    double to[3], length = 0, dot = 0;
+    for (int i = 0; i < 3; ++i) {
+        to[i] = (*Object(mid, "Verto"))["position"][i].get<double>() - light["position"][i].get<double>();
+        length += to[i] * to[i];
+    }
+    for (int i = 0; i < 3; ++i) dot += forward[i] * to[i] / std::sqrt(length);
+    EXPECT_GT(dot, 0.999);
 }
 
 TEST(HelicopterMissionTest, APlayerWhoDoesNothingIsShotDown) {

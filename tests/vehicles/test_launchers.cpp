@@ -87,9 +87,12 @@ TEST_P(EnemyPvoPointsTest, OnlyTheFirstRocketsNumLaunchPointsAreUsed) {
     EXPECT_EQ(static_cast<int>(used.size()), c.used);
     EXPECT_EQ(*used.begin(), 0);
     EXPECT_EQ(*used.rbegin(), c.used - 1);
-    for (const auto& o : t.scene().objects())
-        if (o->name == "Shot") EXPECT_LT(o->position().x, c.used - 0.5f) << "launched from one of the first points";
-    EXPECT_TRUE(Near(t.Find("Launcher/Rail")->forward(), glm::normalize(Vec3(2, -0, 0) - Vec3(0, 0, 0)))) << "facing the player";
+    for (const auto& o : t.scene().objects()) {
+        if (o->name == "Shot") {
+            EXPECT_LT(o->position().x, c.used - 0.5f) << "launched from one of the first points";
+        }
+    }
+    EXPECT_TRUE(Near(t.Find("Launcher/Rail")->forward(), {1, 0, 0})) << "facing the player";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EnemyPvoPointsTest,
