@@ -28,6 +28,7 @@ int RunPlay(const PlayOptions& o) {
     eo.assetsDir = o.assetsDir;
     eo.dataDir = o.dataDir;
     eo.seed = o.seed;
+    eo.device = o.device;
     Engine engine(eo);
     // A player at the desk may follow a link the game opens; headless runs only record it.
     engine.app.launchBrowser = true;

@@ -21,6 +21,7 @@ struct PlayOptions {
     float ipdMm = 0;                     // --ipd MM (0: the profile's or the stored one)
     int width = 1280, height = 720;      // --width, --height of the window
     bool fullscreen = false;             // --fullscreen
+    DeviceOptions device;                // --device-storage DIR, --device-fetch-from FILE
 };
 
 struct ScreenshotOptions {

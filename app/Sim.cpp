@@ -69,6 +69,8 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
     eo.dataDir = options.dataDir;
     eo.seed = options.seed;
     eo.logToStderr = !options.quiet;
+    eo.settleDownloads = true;
+    eo.device = options.device;
     Engine engine(eo);
     engine.time.clockFollowsGameTime = true;
 
@@ -193,6 +195,26 @@ int RunValidate(const fs::path& assetsDir) {
     if (!warnings.empty()) std::cout << ", " << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings");
     std::cout << "\n";
     return problems.empty() ? 0 : 1;
+}
+
+int RunPack(const PackOptions& options) {
+    // An engine registers the engine's own component types beside the game's.
+    EngineOptions eo;
+    eo.assetsDir = options.folder;
+    eo.logToStderr = false;
+    eo.logToFile = false;
+    eo.settingsInMemory = true;
+    Engine engine(eo);
+    std::string error;
+    auto scenes = PackBundle(options.folder, options.out, options.scenes, RegisteredComponentTypes(), error);
+    if (!scenes) {
+        std::cerr << "pack: " << error << "\n";
+        return 1;
+    }
+    std::string names;
+    for (const auto& scene : *scenes) names += (names.empty() ? "" : ", ") + Bundle::SceneName(scene);
+    std::cout << "pack: " << options.out.string() << ": " << scenes->size() << " scenes (" << names << ")\n";
+    return 0;
 }
 
 }  // namespace vr

@@ -23,6 +23,7 @@ struct SimOptions {
     std::string untilScene;
     bool autoplay = false;
     bool quiet = false;                  // no log lines on stderr
+    DeviceOptions device;                // --device-storage DIR, --device-fetch-from FILE: a simulated phone
 };
 
 // Called each frame at the input moment when --autoplay is on (set by the game's test player).
@@ -45,5 +46,14 @@ nlohmann::json DumpState(Engine& engine, const std::vector<SceneRange>& scenes, 
 // `vrshooter validate DIR`: every scene and template against the registry. Prints the problems;
 // returns the exit code (0 when none).
 int RunValidate(const std::filesystem::path& assetsDir);
+
+// `vrshooter pack DIR --out FILE [--scene NAME]...`: a scene bundle of the content folder DIR
+// (docs/bundles.md). Prints what went in; returns 0, or 1 with the reason.
+struct PackOptions {
+    std::filesystem::path folder;
+    std::filesystem::path out;
+    std::vector<std::string> scenes;     // empty: every scene, in the folder's build.json order
+};
+int RunPack(const PackOptions& options);
 
 }  // namespace vr

@@ -3,6 +3,8 @@
 
 #include "game/ComponentTable.h"
 
+#include "content/AssetBundleScene.h"
+#include "content/DownloadObbExample.h"
 #include "content/VrConsole.h"
 #include "core/DeathZone.h"
 #include "core/DestructibleObject.h"
@@ -191,6 +193,8 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<AchievementManager>();
     registry.Add<AchievementView>();
     // Content delivery and diagnostics
+    registry.Add<AssetBundleScene>();
+    registry.Add<DownloadObbExample>();
     registry.Add<VrConsole>();
 }
 

@@ -27,12 +27,11 @@ std::optional<fs::path> Assets::Resolve(std::string_view assetPath, std::string*
     const fs::path rel(assetPath);
     for (const auto& part : rel)
         if (part == "..") return fail("asset path '" + std::string(assetPath) + "' leaves the content folder");
+    if (const fs::path installed = root_ / rel; fs::is_regular_file(installed)) return installed;
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
         const fs::path candidate = *it / rel;
         if (fs::is_regular_file(candidate)) return candidate;
     }
-    const fs::path candidate = root_ / rel;
-    if (fs::is_regular_file(candidate)) return candidate;
     return fail("no asset '" + std::string(assetPath) + "' in " + root_.string());
 }
 

@@ -3,8 +3,9 @@
 // the template store, and caches of typed assets (materials, sounds, animation controllers...).
 //
 // Asset paths are relative, with '/' separators ("templates/Zombie.json"). They never leave the
-// content: absolute paths and ".." are refused. A mounted bundle folder is searched before the
-// asset folder, so a bundle can bring newer content under the same path.
+// content: absolute paths and ".." are refused. The asset folder is searched first, then the
+// mounted bundle folders, newest first: a downloaded bundle adds content but cannot replace the
+// game's own files.
 
 #include <filesystem>
 #include <map>

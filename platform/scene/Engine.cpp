@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "platform/scene/SceneLoader.h"
 
@@ -27,6 +28,20 @@ fs::path DefaultDataDir() {
     return fs::temp_directory_path() / "vrshooter";
 }
 
+fs::path DefaultInstalledBundle() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::is_regular_file(exe.parent_path() / "missions.bundle")) return exe.parent_path() / "missions.bundle";
+    return VR_BUILT_BUNDLE;
+}
+
+// What a bundle may name: the component types registered when the request is made.
+BundleRules RegisteredComponentTypes() {
+    auto names = std::make_shared<std::set<std::string, std::less<>>>();
+    for (const auto& type : Registry::Global().Types()) names->insert(type->name);
+    return {[names](std::string_view type) { return names->count(type) > 0; }};
+}
+
 Engine::Engine(EngineOptions options, std::span<const EngineModule> modules)
     : log(options.logToStderr), app(log), options_(std::move(options)) {
     for (const EngineModule& m : modules) {
@@ -35,6 +50,7 @@ Engine::Engine(EngineOptions options, std::span<const EngineModule> modules)
     }
     if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
     if (options_.assetsDir.empty()) options_.assetsDir = DefaultAssetsDir();
+    if (options_.installedBundle.empty()) options_.installedBundle = DefaultInstalledBundle();
     std::error_code ec;
     if (!options_.settingsInMemory || options_.logToFile) fs::create_directories(options_.dataDir, ec);
     if (options_.logToFile) log.OpenFile(options_.dataDir / "vrshooter.log");
@@ -43,6 +59,10 @@ Engine::Engine(EngineOptions options, std::span<const EngineModule> modules)
     else
         settings_ = std::make_unique<Settings>(options_.dataDir / "settings.db", &log);
     random.Seed(options_.seed);
+    downloads_ = std::make_unique<DownloadCache>(options_.dataDir / "downloads", log, RegisteredComponentTypes);
+    downloads_->settle = options_.settleDownloads;
+    downloads_->onBundle = [this](const std::shared_ptr<const Bundle>& bundle) { LoadBundle(bundle); };
+    expansionFiles_ = std::make_unique<ExpansionFiles>(options_.device, log);
     assets_ = std::make_unique<Assets>(*this, options_.assetsDir);
     std::string why;
     if (!assets_->LoadBuildList(&why)) log.Write("Build list: " + why);
@@ -67,10 +87,18 @@ std::unique_ptr<Scene> Engine::MakeScene(std::string name) {
 
 void Engine::AddSceneSource(std::string name, fs::path file) { extraScenes_[std::move(name)] = std::move(file); }
 
+void Engine::LoadBundle(const std::shared_ptr<const Bundle>& bundle) {
+    for (const auto& loaded : bundles_)
+        if (loaded->folder == bundle->folder) return;
+    bundles_.push_back(bundle);
+    assets_->Mount(bundle->folder);
+    for (const auto& scene : bundle->scenes) AddSceneSource(Bundle::SceneName(scene), bundle->folder / scene);
+}
+
 std::optional<fs::path> Engine::SceneFile(std::string_view name) const {
-    if (auto it = extraScenes_.find(std::string(name)); it != extraScenes_.end()) return it->second;
     for (const auto& listed : assets_->buildList())
         if (listed == name) return assets_->Resolve("scenes/" + listed + ".json");
+    if (auto it = extraScenes_.find(std::string(name)); it != extraScenes_.end()) return it->second;
     return std::nullopt;
 }
 
@@ -148,7 +176,9 @@ void Engine::Frame(float dt) {
     // Hooks run from here to the destructions: the scene is locked until the load.
     std::optional<Scene::Lock> lock(std::in_place, *scene_);
 
-    // 1. Input.
+    // 1. Input: first what the downloads and the device brought since the last frame.
+    GuardSystem(log, "downloads", [&] { downloads_->HandBack(); });
+    GuardSystem(log, "device", [&] { expansionFiles_->Poll(time.time); });
     input.BeginFrame();
     for (auto& handler : inputHandlers) GuardSystem(log, "input", [&] { handler(*this); });
 

@@ -3,7 +3,9 @@
 // numbers, input, application, content) and the running scene, driven one frame at a time.
 //
 // Each frame, in this order:
-//   1. input (the keys of the frame; the sim script and head tracking act here)
+//   1. input: finished downloads and the device's news are handed back to the game (see
+//      DownloadCache::HandBack), then the keys of the frame (the sim script and head tracking
+//      act here)
 //   2. zero or more fixed physics steps of `time.fixedDeltaTime` (0.02 s), as many as the
 //      accumulated frame time gives: FixedUpdate hooks, then each system's PhysicsStep
 //      (simulation and trigger reports)
@@ -34,6 +36,8 @@
 #include "platform/scene/Assets.h"
 #include "platform/scene/Scene.h"
 #include "platform/services/App.h"
+#include "platform/services/Downloads.h"
+#include "platform/services/ExpansionFiles.h"
 #include "platform/services/Input.h"
 #include "platform/services/Settings.h"
 
@@ -46,12 +50,22 @@ struct EngineOptions {
     bool logToStderr = true;
     bool logToFile = true;            // <dataDir>/vrshooter.log
     bool settingsInMemory = false;    // tests: no settings file at all
+    // The headless simulation: a download started in one frame is done in the next, whatever the
+    // network does (the frame waits for it), so runs repeat exactly.
+    bool settleDownloads = false;
+    std::filesystem::path installedBundle;  // empty: DefaultInstalledBundle()
+    DeviceOptions device;             // empty storage: the desktop
 };
 
 // The default content folder: $VRSHOOTER_ASSETS, else the folder next to the executable, else
 // the source tree's assets/.
 std::filesystem::path DefaultAssetsDir();
 std::filesystem::path DefaultDataDir();
+// The mission bundle installed with the game: "missions.bundle" next to the executable, else the
+// one the build made.
+std::filesystem::path DefaultInstalledBundle();
+// What a bundle may name: the component types registered now (see BundleRules).
+BundleRules RegisteredComponentTypes();
 
 // One subsystem of the engine layer (physics, rendering...) as an engine takes it on when it
 // starts: its component types go into the registry, its per-scene systems into every scene.
@@ -80,6 +94,12 @@ public:
     App app;
     Settings& settings() { return *settings_; }
     Assets& assets() { return *assets_; }
+    // The download cache in <dataDir>/downloads; the bundles it delivers are loaded (LoadBundle).
+    DownloadCache& downloads() { return *downloads_; }
+    // The app store's expansion files (the desktop, or a simulated phone).
+    ExpansionFiles& expansionFiles() { return *expansionFiles_; }
+    // The file address of the mission bundle installed with the game.
+    std::string InstalledBundleAddress() const { return FileAddress(options_.installedBundle); }
 
     // --- Scenes ------------------------------------------------------------------------------
     // The running scene (an empty one named "" before any load).
@@ -98,6 +118,12 @@ public:
     bool LoadSceneFileNow(const std::filesystem::path& file, std::string name = "");
     // Makes scene `name` loadable from `file` (a bundle's scenes).
     void AddSceneSource(std::string name, std::filesystem::path file);
+    // Loads a bundle for the rest of the run: its scenes become loadable by name and its files
+    // visible as assets. Where the installed content has a scene or file of the same name, the
+    // installed one is used: a bundle adds content, it never replaces the game's own. Loading
+    // the same bundle again changes nothing.
+    void LoadBundle(const std::shared_ptr<const Bundle>& bundle);
+    const std::vector<std::shared_ptr<const Bundle>>& loadedBundles() const { return bundles_; }
     // The file of a loadable scene name, if any.
     std::optional<std::filesystem::path> SceneFile(std::string_view name) const;
     // Called after each scene load with the new scene's name (the sim records them).
@@ -126,6 +152,9 @@ private:
 
     EngineOptions options_;
     std::unique_ptr<Settings> settings_;
+    std::unique_ptr<DownloadCache> downloads_;
+    std::unique_ptr<ExpansionFiles> expansionFiles_;
+    std::vector<std::shared_ptr<const Bundle>> bundles_;
     std::unique_ptr<Assets> assets_;
     std::unique_ptr<Scene> scene_;
     std::vector<SystemFactory> systemFactories_;

@@ -28,9 +28,6 @@ public:
     int screenWidth = 1280;
     int screenHeight = 720;
 
-    // The engine's own platform: "desktop" here. The expansion-file loader asks this.
-    bool runningOnPhone = false;
-
 private:
     Log& log_;
     bool quitRequested_ = false;

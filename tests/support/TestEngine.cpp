@@ -45,11 +45,17 @@ void TestEngine::Start(bool settingsInMemory) {
     o.logToStderr = false;
     o.logToFile = false;
     o.settingsInMemory = settingsInMemory;
+    if (adjust_) adjust_(o);
     engine_.reset();
     engine_ = std::make_unique<Engine>(o);
 }
 
 void TestEngine::Restart(bool settingsInMemory) { Start(settingsInMemory); }
+
+void TestEngine::Restart(bool settingsInMemory, std::function<void(EngineOptions&)> adjust) {
+    adjust_ = std::move(adjust);
+    Start(settingsInMemory);
+}
 
 void TestEngine::WriteAsset(std::string_view relativePath, std::string_view text) {
     const fs::path file = assets_ / fs::path(relativePath);

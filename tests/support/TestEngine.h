@@ -9,6 +9,7 @@
 //     GameObject* a = t.Find("A");
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,11 +53,14 @@ public:
 
     // Restarts the engine on the same content and data folders (settings survive).
     void Restart(bool settingsInMemory = false);
+    // Restarts it with engine options changed by `adjust` (kept for later restarts too).
+    void Restart(bool settingsInMemory, std::function<void(EngineOptions&)> adjust);
 
 private:
     void Start(bool settingsInMemory);
     std::filesystem::path root_, assets_, data_;
     uint64_t seed_;
+    std::function<void(EngineOptions&)> adjust_;
     std::unique_ptr<Engine> engine_;
 };
 
