@@ -37,6 +37,11 @@ std::optional<fs::path> Assets::Resolve(std::string_view assetPath, std::string*
 
 void Assets::Mount(const fs::path& folder) { mounts_.push_back(folder); }
 
+void Assets::Remount(const fs::path& from, const fs::path& to) {
+    for (auto& mount : mounts_)
+        if (mount == from) mount = to;
+}
+
 bool Assets::LoadBuildList(std::string* why) {
     buildList_.clear();
     std::vector<LoadProblem> problems;

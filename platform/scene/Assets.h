@@ -55,6 +55,8 @@ public:
     std::optional<std::filesystem::path> Resolve(std::string_view assetPath, std::string* why = nullptr) const;
     // Makes the files under `folder` visible as assets (a loaded bundle's content).
     void Mount(const std::filesystem::path& folder);
+    // A mounted folder moved to `to` (its files are found there from now on).
+    void Remount(const std::filesystem::path& from, const std::filesystem::path& to);
     const std::vector<std::filesystem::path>& mounts() const { return mounts_; }
 
     // The build list (assets/build.json): scene names in order; their files are

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -62,6 +63,7 @@ Engine::Engine(EngineOptions options, std::span<const EngineModule> modules)
     downloads_ = std::make_unique<DownloadCache>(options_.dataDir / "downloads", log, RegisteredComponentTypes);
     downloads_->settle = options_.settleDownloads;
     downloads_->onBundle = [this](const std::shared_ptr<const Bundle>& bundle) { LoadBundle(bundle); };
+    downloads_->onMoved = [this](const fs::path& from, const fs::path& to) { MoveBundle(from, to); };
     expansionFiles_ = std::make_unique<ExpansionFiles>(options_.device, log);
     assets_ = std::make_unique<Assets>(*this, options_.assetsDir);
     std::string why;
@@ -88,11 +90,26 @@ std::unique_ptr<Scene> Engine::MakeScene(std::string name) {
 void Engine::AddSceneSource(std::string name, fs::path file) { extraScenes_[std::move(name)] = std::move(file); }
 
 void Engine::LoadBundle(const std::shared_ptr<const Bundle>& bundle) {
-    for (const auto& loaded : bundles_)
-        if (loaded->folder == bundle->folder) return;
-    bundles_.push_back(bundle);
-    assets_->Mount(bundle->folder);
+    const bool known = std::any_of(bundles_.begin(), bundles_.end(), [&](const auto& b) { return b->folder == bundle->folder; });
+    if (!known) {
+        bundles_.push_back(bundle);
+        assets_->Mount(bundle->folder);
+    }
     for (const auto& scene : bundle->scenes) AddSceneSource(Bundle::SceneName(scene), bundle->folder / scene);
+}
+
+void Engine::MoveBundle(const fs::path& from, const fs::path& to) {
+    for (auto& loaded : bundles_) {
+        if (loaded->folder != from) continue;
+        auto moved = std::make_shared<Bundle>(*loaded);
+        moved->folder = to;
+        loaded = std::move(moved);
+    }
+    assets_->Remount(from, to);
+    for (auto& [name, file] : extraScenes_) {
+        const fs::path rel = file.lexically_relative(from);
+        if (!rel.empty() && *rel.begin() != "..") file = to / rel;
+    }
 }
 
 std::optional<fs::path> Engine::SceneFile(std::string_view name) const {

@@ -148,6 +148,8 @@ public:
 private:
     std::unique_ptr<Scene> MakeScene(std::string name);
     void ReplaceScene(std::unique_ptr<Scene> next);
+    // A loaded bundle's files were moved (the cache was cleared): find them at their new place.
+    void MoveBundle(const std::filesystem::path& from, const std::filesystem::path& to);
     void RunLoad();
 
     EngineOptions options_;

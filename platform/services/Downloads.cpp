@@ -208,10 +208,13 @@ bool DownloadCache::Clear() {
     for (const auto& entry : fs::directory_iterator(folder_, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.front() == '.') continue;
-        fs::rename(entry.path(), folder_ / kTrash / fmt::format("{}-{}-{}", getpid(), serial_++, name), ec);
+        const fs::path trashed = folder_ / kTrash / fmt::format("{}-{}-{}", getpid(), serial_++, name);
+        fs::rename(entry.path(), trashed, ec);
         if (ec) {
             log_.Write("Download cache: " + entry.path().string() + " could not be cleared: " + ec.message());
             ok = false;
+        } else if (onMoved) {
+            onMoved(entry.path(), trashed);
         }
     }
     return ok;

@@ -112,6 +112,9 @@ public:
     bool settle = false;
     // Called on the game thread for every bundle a request delivers, cached or downloaded.
     std::function<void(const std::shared_ptr<const Bundle>&)> onBundle;
+    // Called by Clear for every cached bundle it moves out, with its old and new folder, so that
+    // a bundle loaded from there is found at its new place for the rest of the run.
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> onMoved;
 
     // The folder that a bundle of `address` and `version` is kept in.
     std::filesystem::path EntryFolder(const std::string& address, uint32_t version) const;

@@ -137,6 +137,13 @@ TEST_F(BundleLoaderTest, TheCachedBundleAnswersUntilTheCacheIsDeleted) {
     ASSERT_TRUE(RunUntilScene("UiMenu"));
     EXPECT_EQ(server.RequestCount("/missions.bundle"), 2);
     EXPECT_NE(TextWatch::last["Console"].find("[2] Net core: ActionScene2\n"), std::string::npos) << TextWatch::last["Console"];
+    EXPECT_TRUE(t->SceneFile("ActionScene2")) << "the new bundle's own scene is loadable";
+
+    // Clearing the cache while its bundle is loaded: the bundle's scenes still load in this run.
+    t->downloads().Clear();
+    t->LoadScene("ActionScene2");
+    t.Run(1);
+    EXPECT_NE(t.Find("ActionScene2Root"), nullptr);
 }
 
 TEST_F(BundleLoaderTest, ShowsTheProgressWithOneDecimal) {
