@@ -31,7 +31,8 @@ void DrawMission(benchmark::State& state, const std::string& scene, bool stereo,
     o.settingsInMemory = true;
     Engine engine(o);
     if (!engine.LoadSceneNow(scene)) {
-        state.SkipWithError(("no scene " + scene).c_str());
+        const auto& log = engine.log.Captured();
+        state.SkipWithError(("the scene " + scene + " did not load: " + (log.empty() ? "" : log.back())).c_str());
         return;
     }
     OffscreenView view;
