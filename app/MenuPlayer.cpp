@@ -9,6 +9,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/view/Gaze.h"
 #include "platform/ui/UiButton.h"
+#include "progress/AchievementView.h"
 
 namespace vr {
 
@@ -19,6 +20,16 @@ std::string MenuChoice::Describe() const {
         case Kind::Button: return "button " + value;
     }
     return value;
+}
+
+// The menu's level named `name` as the achievements name it ("Insane": 0.3).
+static bool LevelByName(const std::string& name, float& level) {
+    for (const char* number : {"1", "0.7", "0.6", "0.3", "0.1"})
+        if (name == AchievementLevelName(number)) {
+            level = std::strtof(number, nullptr);
+            return true;
+        }
+    return false;
 }
 
 bool ParseMenuChoice(const std::string& text, MenuChoice& out, std::string& error) {
@@ -33,8 +44,8 @@ bool ParseMenuChoice(const std::string& text, MenuChoice& out, std::string& erro
         out.kind = MenuChoice::Kind::Difficulty;
         char* end = nullptr;
         out.level = std::strtof(value.c_str(), &end);
-        if (*end != '\0') {
-            error = "'" + value + "' is not a difficulty (a number such as 0.3)";
+        if (*end != '\0' && !LevelByName(value, out.level)) {
+            error = "'" + value + "' is not a difficulty (a number such as 0.3, or Low, Normal, High, Insane, Incredible)";
             return false;
         }
     } else if (kind == "mission") {

@@ -8,7 +8,9 @@
 //     time 30  choose button Menu
 //
 // A choice names a button by what it does or by its name:
-//   difficulty VALUE   a UiButton whose click calls Difficulty.SetDifficulty(VALUE)
+//   difficulty VALUE   a UiButton whose click calls Difficulty.SetDifficulty(VALUE); VALUE is a
+//                      number or a level's name (Low 1, Normal 0.7, High 0.6, Insane 0.3,
+//                      Incredible 0.1)
 //   mission SCENE      a UiButton whose click calls LoadScene.Load(SCENE) (or LoadScene_, or
 //                      UiController.LoadScene), else a VrButton whose NameScene is SCENE
 //   button NAME        the active object NAME (name or path) carrying a UiButton or a VrButton
@@ -30,12 +32,13 @@ class GameObject;
 
 struct MenuChoice {
     enum class Kind { Difficulty, Mission, Button } kind = Kind::Button;
-    std::string value;  // the level as written, the scene, or the object name
+    std::string value;  // the level as written (a number or a name), the scene, or the object name
     float level = 0;    // Difficulty: the value as a number
     std::string Describe() const;
 };
 
-// Reads "difficulty 0.3" / "mission ActionScene" / "button Menu"; false with `error` otherwise.
+// Reads "difficulty 0.3" (or "difficulty Insane") / "mission ActionScene" / "button Menu"; false
+// with `error` otherwise.
 bool ParseMenuChoice(const std::string& text, MenuChoice& out, std::string& error);
 
 class MenuPlayer {

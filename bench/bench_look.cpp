@@ -60,7 +60,7 @@ void DrawMission(benchmark::State& state, const std::string& scene, bool stereo,
 
 int main(int argc, char** argv) {
     // Every mission of the build list, and the developer's arena.
-    for (const char* scene : {"Arena", "Mission", "ActionScene", "ActionScene2", "ActionScene3", "ActionScene4", "ActionScene5"}) {
+    for (const char* scene : {"Arena", "ActionScene", "ActionScene2", "ActionScene3", "ActionScene4", "ActionScene5"}) {
         const std::string name = scene;
         if (!std::filesystem::exists(std::filesystem::path(VR_SOURCE_ASSETS) / "scenes" / (name + ".json"))) continue;
         // The game's way (4 samples per pixel), and stereo without multisampling to show its cost.

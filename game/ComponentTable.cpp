@@ -54,6 +54,7 @@
 #include "missions/TriggerZone.h"
 #include "missions/TriggerZonePlayerStage.h"
 #include "flow/Cast_creator.h"
+#include "flow/ChosenScenePage.h"
 #include "flow/Dorvin_Load_Scene.h"
 #include "flow/FlyDemo.h"
 #include "flow/LoadScene.h"
@@ -187,6 +188,7 @@ void RegisterGameComponents(Registry& registry) {
     registry.Add<gro>();
     registry.Add<RestartAnimator>();
     registry.Add<FlyDemo>();
+    registry.Add<ChosenScenePage>();
     // Difficulty, colour theme and achievements
     registry.Add<Difficulty>();
     registry.Add<ColorManager>();

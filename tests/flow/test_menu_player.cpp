@@ -1,6 +1,6 @@
-// The test player's menu choices ("choose ..." in a sim script): buttons found by what they do or
-// by name, pressed one after another, and the same button twice (the first under the gaze from
-// the start).
+// The test player's menu choices ("choose ..." in a sim script): buttons found by what they do
+// (a level by its name) or by name, pressed one after another, and the same button twice (the
+// first under the gaze from the start).
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST(MenuChoices, PressesButtonsByWhatTheyDoAndByName) {
     SimScript script;
     std::string error;
     ASSERT_TRUE(script.Parse("frame 0 choose button Toggle, button Toggle\n"
-                             "frame 0 choose difficulty 0.3, mission ActionScene\n", "script.txt", error)) << error;
+                             "frame 0 choose difficulty Insane, mission ActionScene\n", "script.txt", error)) << error;
     script.Attach(t.engine());
     auto* toggle = t.Get<UiButton>("Toggle");
     for (int frame = 0; frame < 600 && toggle->presses() < 2; ++frame) t.Run(1);

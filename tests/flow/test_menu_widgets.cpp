@@ -1,6 +1,6 @@
-// Gaze buttons and the small menu widgets: the 41-frame gaze button with its stored scenes, the
-// page switcher's ends, the link opener, the stereo switch, start-up events, the door opening
-// and the floating decoration.
+// Gaze buttons and the small menu widgets: the 41-frame gaze button with its stored scenes and
+// the reticle's ring, the page switcher's ends, the page of the chosen scene, the link opener,
+// the stereo switch, start-up events, the door opening and the floating decoration.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,13 @@
 
 #include <fmt/format.h>
 
+#include "flow/ChosenScenePage.h"
 #include "flow/FlyDemo.h"
 #include "flow/UiSlider.h"
 #include "flow/VrButton.h"
 #include "flow/WebCore.h"
 #include "platform/animation/Animator.h"
+#include "platform/view/GazeReticle.h"
 #include "platform/view/HeadMountedView.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TextMesh.h"
@@ -24,9 +26,11 @@ using namespace vr::test;
 namespace {
 
 // A gaze button at the origin (a trigger volume on layer 11 with a label and sparks) with the
-// VrButton `fields`, and the gaze marker (tagged `markerTag`) waiting 10 m away.
+// VrButton `fields`, the gaze marker (tagged `markerTag`) waiting 10 m away, and the head
+// camera with its reticle.
 std::string ButtonScene(const std::string& fields, const std::string& markerTag = "VR_goal") {
     return fmt::format(R"({{"objects": [
+        {{"name": "Head", "tag": "MainCamera", "position": [0, 0, -3], "components": [{{"type": "GazeReticle"}}]}},
         {{"name": "Marker", "tag": "{}", "position": [0, 0, -10],
           "components": [{{"type": "SphereCollider", "fields": {{"isTrigger": true, "radius": 0.05}}}}]}},
         {{"name": "Button", "layer": 11, "components": [
@@ -73,10 +77,14 @@ TEST_F(GazeButtonTest, FiresInThe41stFrameOfGazeAndAgainWhileTheGazeStays) {
     Load(ButtonFields("Nowhere"));  // a scene that cannot load, so the button stays to be seen
     EXPECT_FALSE(t.Get<ParticleSystem>("Button/Sparks")->isPlaying()) << "stopped at start";
     MarkerIn();
-    Frames(40);
+    Frames(20);
+    auto* reticle = t.Get<GazeReticle>("Head");
+    EXPECT_FLOAT_EQ(reticle->progress(), 20.0f / 41) << "the reticle's ring fills with the count";
+    Frames(20);
     EXPECT_TRUE(button->ON_Timer);
     EXPECT_TRUE(t.Get<ParticleSystem>("Button/Sparks")->isPlaying());
     EXPECT_EQ(button->Timer, 0);
+    EXPECT_FLOAT_EQ(reticle->progress(), 40.0f / 41);
     EXPECT_EQ(Requests("Nowhere"), 0u);
     EXPECT_EQ(t.Get<TextMesh>("Button/Label")->text, "Start");
     Frames(1);
@@ -179,6 +187,32 @@ TEST(PageSwitcher, StopsAtBothEnds) {
     empty->Next();
     empty->Previous();
     EXPECT_EQ(empty->index, 0) << "without pages nothing changes";
+}
+
+TEST(ChosenScenePage, ShowsThePageNamedAfterTheChosenSceneElseTheOtherPage) {
+    // Pages ActionScene and ActionScene2, the other page Other (or none); Spare is not its page.
+    struct Case { const char* what; const char* stored; bool otherwise; const char* shown; };
+    const Case cases[] = {
+        {"the chosen scene's page", "ActionScene2", true, "ActionScene2"},
+        {"a scene without a page", "ActionScene5", true, "Other"},
+        {"nothing chosen yet", nullptr, true, "Other"},
+        {"no other page: none of its pages shows", "ActionScene5", false, ""},
+        {"names are compared exactly", "actionscene2", true, "Other"},
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        if (c.stored) t->settings().SetString("NeedScene", c.stored);
+        ASSERT_TRUE(t.LoadScene(fmt::format(R"({{"objects": [
+            {{"name": "Pages", "components": [{{"type": "ChosenScenePage",
+               "fields": {{"pages": ["Pages/ActionScene", "Pages/ActionScene2", null], "otherwise": {}}}}}],
+             "children": [{{"name": "ActionScene"}}, {{"name": "ActionScene2"}}, {{"name": "Other", "active": false}},
+                          {{"name": "Spare"}}]}}]}})",
+                                            c.otherwise ? R"("Pages/Other")" : "null")));
+        t.Run(1);
+        for (const std::string page : {"ActionScene", "ActionScene2", "Other"})
+            EXPECT_EQ(t.Find("Pages/" + page)->activeSelf(), page == c.shown) << c.what << ": " << page;
+        EXPECT_TRUE(t.Find("Pages/Spare")->activeSelf()) << c.what << ": not its page, left as it was";
+    }
 }
 
 TEST(LinkOpener, OpensOnlyWebAddresses) {

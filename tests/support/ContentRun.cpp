@@ -57,4 +57,42 @@ std::string HookErrors(const Json& dump) {
     return errors;
 }
 
+std::string Problems(const Json& dump) {
+    std::string problems = HookErrors(dump);
+    for (const auto& line : dump["log"]) {
+        const std::string text = line;
+        if (text.find("is not in the build list") != std::string::npos) problems += text + "\n";
+    }
+    return problems;
+}
+
+std::vector<std::string> SceneNames(const Json& dump) {
+    std::vector<std::string> names;
+    for (const auto& s : dump["scenes"]) names.push_back(s["name"]);
+    return names;
+}
+
+const Json* DumpObject(const Json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+const Json* DumpComponent(const Json& dump, const std::string& path, const std::string& type) {
+    if (const Json* o = DumpObject(dump, path))
+        for (const auto& c : (*o)["components"])
+            if (c["type"] == type) return &c;
+    return nullptr;
+}
+
+const Json* DumpFields(const Json& dump, const std::string& path, const std::string& type) {
+    const Json* c = DumpComponent(dump, path, type);
+    return c ? &(*c)["fields"] : nullptr;
+}
+
+std::string DumpText(const Json& dump, const std::string& path) {
+    const Json* f = DumpFields(dump, path, "TextMesh");
+    return f ? (*f)["text"].get<std::string>() : "(no text at " + path + ")";
+}
+
 }  // namespace vr::test

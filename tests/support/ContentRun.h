@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/scene/Registry.h"
 
@@ -31,5 +32,16 @@ private:
 
 // Every log line of `dump` that reports an error escaping a hook, joined for a failure message.
 std::string HookErrors(const Json& dump);
+// HookErrors, and the scene loads that named a scene the game does not have.
+std::string Problems(const Json& dump);
+
+// Reading a dump: the names of the scenes in the order they ran; the object at `path` of the
+// final scene and its first component of `type` (null when there is none); the text of the 3D
+// text at `path` ("(no text at PATH)" when there is none).
+std::vector<std::string> SceneNames(const Json& dump);
+const Json* DumpObject(const Json& dump, const std::string& path);
+const Json* DumpComponent(const Json& dump, const std::string& path, const std::string& type);
+const Json* DumpFields(const Json& dump, const std::string& path, const std::string& type);
+std::string DumpText(const Json& dump, const std::string& path);
 
 }  // namespace vr::test

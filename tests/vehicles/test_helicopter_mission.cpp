@@ -14,29 +14,6 @@ using namespace vr::test;
 
 namespace {
 
-const Json* Object(const Json& dump, const std::string& path) {
-    for (const auto& o : dump["objects"])
-        if (o["path"] == path) return &o;
-    return nullptr;
-}
-
-const Json* Component(const Json& dump, const std::string& path, const std::string& type) {
-    if (const Json* o = Object(dump, path))
-        for (const auto& c : (*o)["components"])
-            if (c["type"] == type) return &c;
-    return nullptr;
-}
-
-const Json* Fields(const Json& dump, const std::string& path, const std::string& type) {
-    const Json* c = Component(dump, path, type);
-    return c ? &(*c)["fields"] : nullptr;
-}
-
-std::string Text(const Json& dump, const std::string& path) {
-    const Json* f = Fields(dump, path, "TextMesh");
-    return f ? (*f)["text"].get<std::string>() : "";
-}
-
 TEST(HelicopterMissionTest, AutoplayDestroysBothConvoysShootsTheRocketsDownAndLands) {
     ContentRun run;
     const Json won = run.Run("ActionScene2", 60 * 100, true, "Win");
@@ -48,32 +25,32 @@ TEST(HelicopterMissionTest, AutoplayDestroysBothConvoysShootsTheRocketsDownAndLa
     const Json end = run.Run("ActionScene2", landed - 5, true);
     ASSERT_EQ(end["scene"], "ActionScene2");
     for (const char* truck : {"TruckA", "TruckB"}) {
-        const Json* o = Object(end, truck);
+        const Json* o = DumpObject(end, truck);
         ASSERT_NE(o, nullptr) << truck;
         EXPECT_EQ((*o)["tag"], "goal_crashed") << truck;
     }
-    EXPECT_EQ((*Component(end, "EndScreen", "Camera"))["enabled"], true);
-    EXPECT_EQ(Text(end, "EndScreen/Message"), "Mission complete");
-    EXPECT_EQ(Text(end, "EndScreen/Destruction").rfind("Destruction: ", 0), 0u);
-    EXPECT_NE(Text(end, "EndScreen/Destruction"), "Destruction: 0") << "the trucks' wrecks count";
-    EXPECT_NE(Object(end, "Verto"), nullptr) << "the helicopter hovers at the landing, the searchlights on it";
+    EXPECT_EQ((*DumpComponent(end, "EndScreen", "Camera"))["enabled"], true);
+    EXPECT_EQ(DumpText(end, "EndScreen/Message"), "Mission complete");
+    EXPECT_EQ(DumpText(end, "EndScreen/Destruction").rfind("Destruction: ", 0), 0u);
+    EXPECT_NE(DumpText(end, "EndScreen/Destruction"), "Destruction: 0") << "the trucks' wrecks count";
+    EXPECT_NE(DumpObject(end, "Verto"), nullptr) << "the helicopter hovers at the landing, the searchlights on it";
 
     // Halfway: the briefing is over, the helicopter flies, the first convoy is burning and the
     // display has lost less than the failing amount to what got through.
     const Json mid = run.Run("ActionScene2", landed / 2, true);
-    EXPECT_EQ((*Component(mid, "Verto/Player/Briefing", "TaskDisplay"))["enabled"], false) << "the briefing is over";
-    EXPECT_EQ((*Component(mid, "Verto", "Animator"))["enabled"], true);
-    EXPECT_EQ((*Component(mid, "Verto/Engine", "AudioSource"))["enabled"], true);
-    EXPECT_GT((*Object(mid, "Verto"))["position"][2].get<double>(), -100) << "on its way";
-    EXPECT_GT((*Fields(mid, "Verto/Player/UI", "_UI"))["HP"].get<int>(), 100);
-    EXPECT_EQ((*Object(mid, "TruckA"))["tag"], "goal_crashed");
+    EXPECT_EQ((*DumpComponent(mid, "Verto/Player/Briefing", "TaskDisplay"))["enabled"], false) << "the briefing is over";
+    EXPECT_EQ((*DumpComponent(mid, "Verto", "Animator"))["enabled"], true);
+    EXPECT_EQ((*DumpComponent(mid, "Verto/Engine", "AudioSource"))["enabled"], true);
+    EXPECT_GT((*DumpObject(mid, "Verto"))["position"][2].get<double>(), -100) << "on its way";
+    EXPECT_GT((*DumpFields(mid, "Verto/Player/UI", "_UI"))["HP"].get<int>(), 100);
+    EXPECT_EQ((*DumpObject(mid, "TruckA"))["tag"], "goal_crashed");
     // The searchlight by the first towers still follows the helicopter (pitch down is positive).
-    const Json& light = *Object(mid, "SearchlightA");
+    const Json& light = *DumpObject(mid, "SearchlightA");
     const double pitch = light["rotation"][0].get<double>() * M_PI / 180, yaw = light["rotation"][1].get<double>() * M_PI / 180;
     const double forward[3] = {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
     double to[3], length = 0, dot = 0;
     for (int i = 0; i < 3; ++i) {
-        to[i] = (*Object(mid, "Verto"))["position"][i].get<double>() - light["position"][i].get<double>();
+        to[i] = (*DumpObject(mid, "Verto"))["position"][i].get<double>() - light["position"][i].get<double>();
         length += to[i] * to[i];
     }
     for (int i = 0; i < 3; ++i) dot += forward[i] * to[i] / std::sqrt(length);
@@ -89,11 +66,11 @@ TEST(HelicopterMissionTest, APlayerWhoDoesNothingIsShotDown) {
     const long long shotDown = lost["scenes"][0]["lastFrame"];
 
     const Json end = run.Run("ActionScene2", shotDown - 5, false);
-    const Json* hud = Fields(end, "Verto/Player/UI", "_UI");
+    const Json* hud = DumpFields(end, "Verto/Player/UI", "_UI");
     ASSERT_NE(hud, nullptr);
     EXPECT_LT((*hud)["HP"].get<int>(), 0);
-    EXPECT_EQ(Text(end, "EndScreen/Message"), "Mission failed");
-    EXPECT_EQ((*Object(end, "TruckA"))["tag"], "goal") << "nobody aimed at it";
+    EXPECT_EQ(DumpText(end, "EndScreen/Message"), "Mission failed");
+    EXPECT_EQ((*DumpObject(end, "TruckA"))["tag"], "goal") << "nobody aimed at it";
 }
 
 }  // namespace
