@@ -69,8 +69,8 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
-        localScale_ = Vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
-                           ps.z != 0 ? worldScale.z / ps.z : 0);
+        SetLocalScale(Vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                           ps.z != 0 ? worldScale.z / ps.z : 0));
     }
     RefreshActive(!parent_ || parent_->activeInHierarchy_);
     scene_->ApplyLiveness(*this);
@@ -101,14 +101,29 @@ bool GameObject::IsChildOf(const GameObject* ancestor) const {
 
 void GameObject::Touch() {
     ++transformVersion_;
+    MarkWorldStale();
     if (movedMark_ != scene_->movedGeneration_) scene_->NoteMoved(*this);
 }
 
-Vec3 GameObject::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+void GameObject::MarkWorldStale() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (GameObject* child : children_) child->MarkWorldStale();
+}
 
-Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-
-Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+void GameObject::RefreshWorld() const {
+    if (parent_) {
+        const WorldPose& p = parent_->World();
+        world_.position = p.position + p.rotation * (p.scale * localPosition_);
+        world_.rotation = p.rotation * localRotation_;
+        world_.scale = p.scale * localScale_;
+    } else {
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    worldStale_ = false;
+}
 
 void GameObject::SetPosition(const Vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;

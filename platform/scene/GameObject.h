@@ -1,8 +1,10 @@
 #pragma once
 // A scene object: name, tag, layer, active flag, parent and children, a transform, components.
 //
-// Transform: local position, rotation and scale relative to the parent; world values are
-// derived from the chain of parents each time they are read (hierarchies here are shallow).
+// Transform: local position, rotation and scale relative to the parent. World values are kept
+// and recomputed only after this object or one of its ancestors moved: reading position() or
+// rotation() costs a flag test, and a change marks the object's own tree (a few pointer writes
+// per object below it).
 // Forward is the rotated +Z axis, up +Y, right +X.
 
 #include <memory>
@@ -69,10 +71,10 @@ public:
     // mirror objects (physics) can skip the ones that did not move (see Scene::TakeMovedObjects).
     uint32_t transformVersion() const { return transformVersion_; }
 
-    Vec3 position() const;
-    Quat rotation() const;
+    Vec3 position() const { return World().position; }
+    Quat rotation() const { return World().rotation; }
     // The world scale as a vector (exact without rotated non-uniform parents).
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const { return World().scale; }
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
     void SetPositionAndRotation(const Vec3& p, const Quat& q);
@@ -124,8 +126,23 @@ private:
     explicit GameObject(Scene& scene, std::string name);
     void RefreshActive(bool parentActive);
     void MarkDestroying();
-    // A transform change: bumps the version and lists the object once in its scene's moved list.
+    // A transform change: bumps the version, marks the world values of this object's tree to be
+    // recomputed and lists the object once in its scene's moved list.
     void Touch();
+    // World values, from the parent's (recomputed first when stale).
+    struct WorldPose {
+        Vec3 position{0};
+        Quat rotation{1, 0, 0, 0};
+        Vec3 scale{1};
+    };
+    const WorldPose& World() const {
+        if (worldStale_) RefreshWorld();
+        return world_;
+    }
+    void RefreshWorld() const;
+    // This object's and its descendants' world values are stale. A stale object's descendants
+    // are all stale too, so the walk stops at one already marked.
+    void MarkWorldStale();
     template <typename T, typename F>
     bool VisitChildren(bool includeInactive, F&& f) const;
 
@@ -144,6 +161,8 @@ private:
     uint64_t order_ = 0;      // creation order within its scene (the order hooks run in)
     std::string templatePath_;
     uint32_t transformVersion_ = 0;
+    mutable WorldPose world_;
+    mutable bool worldStale_ = true;
     uint32_t movedMark_ = 0;  // equal to the scene's moved generation while listed
 };
 

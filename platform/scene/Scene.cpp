@@ -287,6 +287,7 @@ void Scene::DestroyNow(GameObject* object) {
         auto& siblings = object->parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), object), siblings.end());
         object->parent_ = nullptr;
+        object->MarkWorldStale();
     }
 }
 
