@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
-#include <unordered_map>
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -42,6 +41,25 @@ uint32_t ChainVersion(const GameObject& object) {
 // Overlap in the trigger tests: touching within a millimetre counts.
 constexpr float kTouchDistance = 1e-3f;
 constexpr float kMaxRayLength = 1e5f;
+
+// What the world keeps per object, found by the object's handle slot: objects that move every
+// step are looked up every step, and this costs an index, not a hash.
+template <typename T>
+class ObjectTable {
+public:
+    T* Find(const GameObject& object) const {
+        const size_t i = object.handle().slot;
+        return i < items_.size() ? items_[i] : nullptr;
+    }
+    T*& operator[](const GameObject& object) {
+        const size_t i = object.handle().slot;
+        if (i >= items_.size()) items_.resize(i + 1 + i / 2, nullptr);
+        return items_[i];
+    }
+
+private:
+    std::vector<T*> items_;
+};
 
 }  // namespace
 
@@ -92,6 +110,8 @@ struct BodySlot {
     float mass = 0, drag = -1, angularDrag = -1;
     bool kinematic = false, gravity = false;
     uint32_t chain = 0;
+    bool moved = true;          // its object (or an ancestor) moved since the pose was last taken
+    bool poseDeferred = false;  // kinematic, moved while nothing was simulated: taken when that starts
     Vec3 lastPosition{0};
     Quat lastRotation{1, 0, 0, 0};
     int depth = 0;
@@ -248,12 +268,15 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
     std::vector<std::unique_ptr<BodySlot>> bodies;
-    std::unordered_map<const GameObject*, BodySlot*> bodyByObject;
+    ObjectTable<BodySlot> bodyByObject;
     std::vector<BodySlot*> bodiesByDepth;
     bool bodyOrderDirty = false;
     bool jointsDirty = false;
     uint64_t nextSerial = 1;
-    std::unordered_map<const GameObject*, ColliderSlot*> collidersByObject;
+    ObjectTable<ColliderSlot> collidersByObject;  // the first collider; the rest through nextOnObject
+    // SyncMoved's pass number and, per object slot, the pass that last placed the object's tree.
+    uint32_t syncPass = 0;
+    std::vector<uint32_t> placedInPass;
     std::vector<Handle> moved;
     bool endingScene = false;
 
@@ -447,13 +470,16 @@ struct PhysicsWorld::Impl {
         s.center = s.collider->center;
     }
 
+    // What SyncCollider knows of a collider's pose: nothing (compare the object's transform chain
+    // with the one it was placed by), that its object or an ancestor moved, or that it was
+    // placed in this step's pass over the moved objects.
+    enum class Pose { Check, Moved, Placed };
+
     // Brings one collider up to date. `full` also looks at shape fields and the trigger flag
-    // (designers' fields change without telling anyone); the pose is only recomputed when the
-    // object's transform chain changed. `poseKnown`: the moved list has just placed every
-    // collider whose object moved, so the chain need not be walked to find out.
-    void SyncCollider(ColliderSlot& s, bool full, bool poseKnown = false) {
+    // (designers' fields change without telling anyone).
+    void SyncCollider(ColliderSlot& s, bool full, Pose pose = Pose::Check) {
         const Collider& c = *s.collider;
-        bool moved = !s.synced || (!poseKnown && ChainVersion(*s.object) != s.chain);
+        bool moved = !s.synced || pose == Pose::Moved || (pose == Pose::Check && ChainVersion(*s.object) != s.chain);
         bool reshape = false;
         if (full) {
             if (c.isTrigger != s.isTrigger) {
@@ -490,9 +516,9 @@ struct PhysicsWorld::Impl {
     // The body a collider on `object` belongs to: the one on the object itself, else the
     // nearest ancestor's.
     BodySlot* BodyFor(const GameObject* object) const {
-        if (bodyByObject.empty()) return nullptr;
+        if (bodies.empty()) return nullptr;
         for (const GameObject* p = object; p; p = p->parent())
-            if (auto it = bodyByObject.find(p); it != bodyByObject.end()) return it->second;
+            if (BodySlot* b = bodyByObject.Find(*p)) return b;
         return nullptr;
     }
 
@@ -521,17 +547,27 @@ struct PhysicsWorld::Impl {
         for (BodySlot* b : touched) RebuildBody(*b);
     }
 
-    // The colliders on `object` and below it, after it moved.
+    // The colliders on `object` and below it, after it moved; the bodies there learn that their
+    // objects moved. A tree placed earlier in this pass (an ancestor was listed too) is skipped.
     void SyncTree(const GameObject& object) {
-        if (auto it = collidersByObject.find(&object); it != collidersByObject.end())
-            for (ColliderSlot* c = it->second; c; c = c->nextOnObject) SyncCollider(*c, false);
+        const size_t slot = object.handle().slot;
+        if (slot >= placedInPass.size()) placedInPass.resize(slot + 1 + slot / 2, 0);
+        if (placedInPass[slot] == syncPass) return;
+        placedInPass[slot] = syncPass;
+        for (ColliderSlot* c = collidersByObject.Find(object); c; c = c->nextOnObject) SyncCollider(*c, false, Pose::Moved);
+        if (BodySlot* b = bodyByObject.Find(object)) b->moved = true;
         for (const GameObject* child : object.children()) SyncTree(*child);
     }
 
     // Poses of the colliders whose objects moved since the last look (the scene lists them).
     void SyncMoved() {
+        if (++syncPass == 0) {
+            std::fill(placedInPass.begin(), placedInPass.end(), 0);
+            syncPass = 1;
+        }
         if (!scene.TakeMovedObjects(moved)) {
             for (auto& c : colliders) SyncCollider(*c, false);
+            for (auto& b : bodies) b->moved = true;
             return;
         }
         for (Handle h : moved)
@@ -543,7 +579,7 @@ struct PhysicsWorld::Impl {
     void SyncColliders(bool full) {
         SyncMoved();
         if (full)
-            for (auto& c : colliders) SyncCollider(*c, true, true);
+            for (auto& c : colliders) SyncCollider(*c, true, Pose::Placed);
     }
 
     // Queries see objects where they are now.
@@ -571,7 +607,7 @@ struct PhysicsWorld::Impl {
         UpdateSolidCopy(s);
         c.slot_ = &s;
         c.world_ = &self;
-        ColliderSlot*& head = collidersByObject[s.object];
+        ColliderSlot*& head = collidersByObject[*s.object];
         s.nextOnObject = head;
         head = &s;
         colliders.push_back(std::move(slot));
@@ -611,14 +647,11 @@ struct PhysicsWorld::Impl {
         previous.resize(kept);
         DetachCollider(s);
         s.dead = true;
-        if (auto it = collidersByObject.find(s.object); it != collidersByObject.end()) {
-            for (ColliderSlot** link = &it->second; *link; link = &(*link)->nextOnObject)
-                if (*link == &s) {
-                    *link = s.nextOnObject;
-                    break;
-                }
-            if (!it->second) collidersByObject.erase(it);
-        }
+        for (ColliderSlot** link = &collidersByObject[*s.object]; *link; link = &(*link)->nextOnObject)
+            if (*link == &s) {
+                *link = s.nextOnObject;
+                break;
+            }
         if (s.body) {
             auto& list = s.body->colliders;
             list.erase(std::remove(list.begin(), list.end(), &s), list.end());
@@ -863,7 +896,7 @@ struct PhysicsWorld::Impl {
         b.chain = ChainVersion(*b.object);
         r.slot_ = &b;
         r.world_ = &self;
-        bodyByObject[b.object] = &b;
+        bodyByObject[*b.object] = &b;
         const bool first = bodies.empty();
         bodies.push_back(std::move(slot));
         if (first)
@@ -896,7 +929,7 @@ struct PhysicsWorld::Impl {
                 other->joint.reset();
             }
         DetachBody(*bp);
-        bodyByObject.erase(bp->object);
+        bodyByObject[*bp->object] = nullptr;
         for (ColliderSlot* c : bp->colliders) c->body = nullptr;
         bp->colliders.clear();
         ReassignColliders();  // to an ancestor's body, or static again
@@ -917,7 +950,7 @@ struct PhysicsWorld::Impl {
             if (!b->rigidbody->jointToParent) continue;
             BodySlot* parent = nullptr;
             for (const GameObject* p = b->object->parent(); p && !parent; p = p->parent())
-                if (auto it = bodyByObject.find(p); it != bodyByObject.end()) parent = it->second;
+                parent = bodyByObject.Find(*p);
             if (!parent || (b->kinematic && parent->kinematic)) continue;
             const btVector3 pivotInParent = parent->body->getWorldTransform().inverse() * b->body->getWorldTransform().getOrigin();
             auto joint = std::make_unique<btPoint2PointConstraint>(*parent->body, *b->body, pivotInParent, btVector3(0, 0, 0));
@@ -943,24 +976,35 @@ struct PhysicsWorld::Impl {
     void SyncBodies(bool simulating) {
         for (BodySlot* b : bodiesByDepth) {
             ApplyBodyFields(*b);
+            if (!b->moved && !b->poseDeferred) continue;
+            if (b->kinematic && !simulating) {
+                // Nothing meets a kinematic body while nothing is simulated: a horde's animated
+                // bones cost nothing here until a body falls.
+                b->poseDeferred = true;
+                continue;
+            }
+            b->moved = false;
             const uint32_t chain = ChainVersion(*b->object);
-            if (chain == b->chain) continue;
+            if (chain == b->chain && !b->poseDeferred) continue;
             b->chain = chain;
             const btTransform pose = ObjectPose(*b->object);
             if (b->kinematic) {
                 b->motion->setWorldTransform(pose);
-                if (!simulating) {
-                    // Both poses alike: the first simulated step sees only that step's motion.
-                    // The box waits for that step too (Bullet redoes every active body's box).
+                if (b->poseDeferred) {
+                    // Both poses alike: the first simulated step sees no motion from the time
+                    // before it. The box waits for that step too (Bullet redoes every active box).
                     b->body->setWorldTransform(pose);
                     b->body->setInterpolationWorldTransform(pose);
+                    b->poseDeferred = false;
                 }
                 continue;
             }
             const Vec3 p = b->object->position();
             const Quat q = b->object->rotation();
-            if (glm::length(p - b->lastPosition) > 1e-4f || std::abs(glm::dot(q, b->lastRotation)) < 1 - 1e-6f) {
-                // Moved by code: the body goes there and keeps its velocity.
+            if (b->poseDeferred || glm::length(p - b->lastPosition) > 1e-4f || std::abs(glm::dot(q, b->lastRotation)) < 1 - 1e-6f) {
+                // Moved by code (or by its animation until it stopped being kinematic): the body
+                // goes there and keeps its velocity.
+                b->poseDeferred = false;
                 b->body->setWorldTransform(pose);
                 b->body->setInterpolationWorldTransform(pose);
                 b->motion->setWorldTransform(pose);

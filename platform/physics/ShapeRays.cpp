@@ -16,7 +16,7 @@ bool RayBox(const Vec3& origin, const Vec3& direction, float maxDistance, const 
     int axis = -1;
     for (int i = 0; i < 3; ++i) {
         if (std::abs(d[i]) < 1e-12f) {
-            if (std::abs(o[i]) > halfExtents[i]) return false;  // parallel to this slab and outside it
+            if (std::abs(o[i]) >= halfExtents[i]) return false;  // parallel to this slab, outside or on its face
             continue;
         }
         const float inv = 1.0f / d[i];
@@ -27,7 +27,7 @@ bool RayBox(const Vec3& origin, const Vec3& direction, float maxDistance, const 
             axis = i;
         }
         exit = std::min(exit, t1);
-        if (enter > exit) return false;
+        if (enter >= exit) return false;  // passes it, or only touches an edge
     }
     if (axis < 0) return false;  // the origin is outside, so some slab is entered after it
     Vec3 n(0);
@@ -45,7 +45,7 @@ bool RaySphere(const Vec3& origin, const Vec3& direction, float maxDistance, con
     const float b = glm::dot(oc, direction);
     if (b >= 0) return false;  // heading away
     const float h = b * b - c;
-    if (h < 0) return false;
+    if (h <= 0) return false;  // passes it, or only touches it
     const float t = -b - std::sqrt(h);
     if (t > maxDistance) return false;
     hit.distance = t;
@@ -73,7 +73,7 @@ bool RayCapsule(const Vec3& origin, const Vec3& direction, float maxDistance, co
         const float qb = baba * rdoa - baoa * bard;
         const float qc = baba * oaoa - baoa * baoa - radius * radius * baba;
         const float h = qb * qb - qa * qc;
-        if (h >= 0) {
+        if (h > 0) {
             const float t = (-qb - std::sqrt(h)) / qa;
             const float y = baoa + t * bard;
             if (t >= 0 && y > 0 && y < baba) {

@@ -4,7 +4,8 @@
 // give the same hits to within a tenth of a millimetre). Inside the physics layer only.
 //
 // Every test: `origin` and unit `direction` in world space, `maxDistance` in metres. A ray whose
-// origin lies inside (or on) the shape does not hit it, as with Bullet's convex shapes. On a
+// origin lies inside (or on) the shape does not hit it, as with Bullet's convex shapes, nor does
+// one that only touches it (along a face, at an edge, tangent to a round surface). On a
 // hit, `distance` is from the origin to the surface and `normal` the unit surface normal there
 // (it faces the origin's side).
 
