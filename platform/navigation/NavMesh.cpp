@@ -30,8 +30,11 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxPolysPerTile = 1 << 20;
 constexpr float kArriveDistance = 0.05f;
-// From this many agents the crowd steers with the cheaper avoidance (see AfterUpdate).
+// From this many agents the crowd steers as a horde (see AfterUpdate).
 constexpr size_t kHordeAgents = 100;
+// In a horde, agents within this distance of the head camera (metres) keep Detour's velocity
+// sampling; farther ones (beyond the second figure, once near) steer by separation alone.
+constexpr float kNearViewer = 10, kFarFromViewer = 12;
 
 // --- Walkable geometry from colliders -------------------------------------------------------------
 
@@ -193,7 +196,7 @@ void NavMesh::Impl::EnsureCrowd() {
     }
     crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
     fullAvoidance = *crowd->getObstacleAvoidanceParams(0);
-    hordeAvoidanceOn = false;
+    horde = false;
     for (auto& a : agents)
         if (a->crowdIndex < 0) Place(*a, a->object->position());
 }
@@ -205,15 +208,48 @@ dtCrowdAgentParams NavMesh::Impl::AgentParams(const AgentSlot& a) const {
     p.height = std::max(g.height, 0.01f);
     p.maxAcceleration = std::max(g.acceleration, 0.0f);
     p.maxSpeed = g.isStopped ? 0.0f : std::max(g.speed, 0.0f);
-    p.collisionQueryRange = p.radius * 12;
+    // A horde looks for neighbours within four radii instead of twelve: Detour weighs only the
+    // six nearest anyway, and the wide search was most of a dense horde's update.
+    p.collisionQueryRange = p.radius * (horde ? 4 : 12);
     p.pathOptimizationRange = p.radius * 30;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+    if (!horde || a.nearViewer) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     p.obstacleAvoidanceType = 0;
     p.separationWeight = 2;
     p.queryFilterType = 0;
     p.userData = const_cast<AgentSlot*>(&a);
     return p;
+}
+
+// A horde samples fewer velocities in its avoidance than Detour's default (5 directions x 2
+// rings, refined twice: 22 samples an agent against 75), and only near the head camera; see
+// AgentParams for its neighbour search. A few agents keep the finer steering everywhere.
+void NavMesh::Impl::SetHorde(bool on) {
+    if (on == horde) return;
+    horde = on;
+    dtObstacleAvoidanceParams p = fullAvoidance;
+    if (horde) {
+        p.adaptiveDivs = 5;
+        p.adaptiveRings = 2;
+        p.adaptiveDepth = 2;
+    }
+    crowd->setObstacleAvoidanceParams(0, &p);
+    for (auto& a : agents)
+        if (const dtCrowdAgent* ag = CrowdAgent(*a)) {
+            dtCrowdAgentParams params = AgentParams(*a);
+            params.maxSpeed = ag->params.maxSpeed;
+            crowd->updateAgentParameters(a->crowdIndex, &params);
+        }
+}
+
+// The head camera (the first object tagged "MainCamera"), looked for again twice a second
+// while there is none.
+const GameObject* NavMesh::Impl::Viewer() {
+    if (GameObject* v = viewer.TryGet(); v && !v->destroying()) return v;
+    if (--viewerSearchIn > 0) return nullptr;
+    viewerSearchIn = 30;
+    viewer = scene.FindWithTag("MainCamera");
+    return viewer.TryGet();
 }
 
 void NavMesh::Impl::Place(AgentSlot& a, const Vec3& at) {
@@ -291,17 +327,23 @@ float NavMesh::Impl::Remaining(const AgentSlot& a) const {
 
 void NavMesh::Impl::UpdateObstacle(ObstacleSlot& o) {
     NavMeshObstacle& ob = *o.obstacle;
-    bool wanted = crowd != nullptr;
-    if (wanted)
-        for (const auto& c : o.object->components())
-            if (c->IsLive() && dynamic_cast<const NavMeshAgent*>(c.get())) wanted = false;
-    const Vec3 p = o.object->TransformPoint(ob.center);
-    const float r = ob.avoidanceRadius();
-    if (!wanted || (o.crowdIndex >= 0 && r != o.appliedRadius)) {
+    if (o.agentsSeen != agentsVersion) {
+        o.sibling = o.object->GetComponent<NavMeshAgent>();
+        o.agentsSeen = agentsVersion;
+    }
+    const NavMeshAgent* sibling = o.sibling.TryGet();
+    const bool wanted = crowd != nullptr && !(sibling && sibling->IsLive());
+    if (!wanted) {
         if (o.crowdIndex >= 0) crowd->removeAgent(o.crowdIndex);
         o.crowdIndex = -1;
+        return;
     }
-    if (!wanted) return;
+    const Vec3 p = o.object->TransformPoint(ob.center);
+    const float r = ob.avoidanceRadius();
+    if (o.crowdIndex >= 0 && r != o.appliedRadius) {
+        crowd->removeAgent(o.crowdIndex);
+        o.crowdIndex = -1;
+    }
     if (o.crowdIndex < 0) {
         dtCrowdAgentParams prm{};
         prm.radius = std::max(r, 0.01f);
@@ -645,6 +687,7 @@ void NavMesh::AddAgent(NavMeshAgent& agent) {
     agent.mesh_ = this;
     AgentSlot& a = *slot;
     m.agents.push_back(std::move(slot));
+    ++m.agentsVersion;
     if (m.crowd) m.Place(a, a.object->position());
 }
 
@@ -653,6 +696,7 @@ void NavMesh::RemoveAgent(NavMeshAgent& agent) {
     AgentSlot* a = agent.slot_;
     if (!a) return;
     m.Unplace(*a);
+    ++m.agentsVersion;
     agent.slot_ = nullptr;
     agent.mesh_ = nullptr;
     auto it = std::find_if(m.agents.begin(), m.agents.end(), [&](auto& p) { return p.get() == a; });
@@ -689,11 +733,84 @@ void NavMesh::RemoveObstacle(NavMeshObstacle& obstacle) {
 
 void NavMesh::OnSceneEnd() {}
 
+// Parts agents that stand in each other: every pair of bodies closer than their radii allow is
+// pushed apart by half the overlap, a walking agent giving way to a stopped one or an obstacle,
+// agents on one spot along a direction drawn from the pair. Pushes are capped at a radius a frame.
+void Separation::Run(dtCrowd& crowd) {
+    const int n = static_cast<int>(bodies.size());
+    if (n < 2) return;
+    float widest = 0;
+    for (const Body& b : bodies) widest = std::max(widest, b.radius);
+    cell = std::max(2 * widest, 0.01f);
+    size_t buckets = 64;
+    while (buckets < 2 * static_cast<size_t>(n)) buckets *= 2;
+    cellHead.assign(buckets, -1);
+    next.resize(n);
+    auto cellOf = [&](const Vec3& p) { return glm::ivec2(std::floor(p.x / cell), std::floor(p.z / cell)); };
+    auto bucket = [&](glm::ivec2 c) {
+        return (static_cast<uint32_t>(c.x) * 73856093u ^ static_cast<uint32_t>(c.y) * 19349663u) & (buckets - 1);
+    };
+    for (int i = 0; i < n; ++i) {
+        const uint32_t h = bucket(cellOf(bodies[i].position));
+        next[i] = cellHead[h];
+        cellHead[h] = i;
+    }
+    // Who gives way: a walking agent to anything, a stopped agent to an obstacle.
+    auto rank = [](const Body& b) { return b.movable ? 2 : b.agent ? 1 : 0; };
+    for (int i = 0; i < n; ++i) {
+        Body& a = bodies[i];
+        const glm::ivec2 home = cellOf(a.position);
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const glm::ivec2 c = home + glm::ivec2(dx, dz);
+                for (int j = cellHead[bucket(c)]; j >= 0; j = next[j]) {
+                    if (j <= i || cellOf(bodies[j].position) != c) continue;
+                    Body& b = bodies[j];
+                    const float reach = a.radius + b.radius;
+                    Vec3 d = a.position - b.position;
+                    d.y = 0;
+                    const float d2 = glm::dot(d, d);
+                    if (d2 >= reach * reach) continue;
+                    const int ra = rank(a), rb = rank(b);
+                    if (ra == 0 && rb == 0) continue;
+                    const float dist = std::sqrt(d2);
+                    if (dist > 1e-4f) {
+                        d /= dist;
+                    } else {
+                        const float angle = 2.3999632f * static_cast<float>(i * 31 + j);  // golden angle steps
+                        d = Vec3(std::cos(angle), 0, std::sin(angle));
+                    }
+                    const float share = ra == rb ? 0.5f : 1.0f;
+                    const Vec3 push = d * (0.5f * (reach - dist) * share);
+                    if (ra >= rb) a.push += push;
+                    if (rb >= ra) b.push -= push;
+                }
+            }
+    }
+    for (Body& b : bodies) {
+        const float len = glm::length(b.push);
+        if (len < 1e-6f || !b.agent) continue;
+        if (len > b.radius) b.push *= b.radius / len;
+        dtCrowdAgent* ag = crowd.getEditableAgent(b.crowdIndex);
+        ag->npos[0] += b.push.x;
+        ag->npos[2] += b.push.z;
+        if (!b.movable) b.agent->lastWritten += Vec3(b.push.x, 0, b.push.z);  // a stopped agent stays where it was pushed
+    }
+}
+
 // After the frame's Update hooks: agents take their settings, the crowd moves, objects follow.
+//
+// From kHordeAgents agents on the crowd steers as a horde: a narrower neighbour search, fewer
+// velocity samples, and those only for agents near the head camera (kNearViewer); the others
+// follow their paths with separation. Before the crowd moves, agents that stand in each other
+// are parted (Separation), so that a horde sent to one point does not heap up there.
 void NavMesh::AfterUpdate(float dt) {
     Impl& m = *impl_;
     if (!m.crowd || dt <= 0) return;
     for (auto& op : m.obstacles) m.UpdateObstacle(*op);
+    m.SetHorde(m.agents.size() >= kHordeAgents);
+    const GameObject* viewer = m.horde ? m.Viewer() : nullptr;
+    const Vec3 eye = viewer ? viewer->position() : Vec3(0);
     for (auto& ap : m.agents) {
         AgentSlot& a = *ap;
         NavMeshAgent& g = *a.agent;
@@ -732,9 +849,19 @@ void NavMesh::AfterUpdate(float dt) {
             dtVset(ag->nvel, 0, 0, 0);
         }
         a.stoppedApplied = g.isStopped;
-        if (ag->params.maxSpeed != maxSpeed || g.acceleration != a.appliedAcceleration || g.radius != a.appliedRadius ||
-            g.height != a.appliedHeight) {
-            dtCrowdAgentParams p = m.AgentParams(a);
+        if (viewer) {
+            Vec3 d = Vf(ag->npos) - eye;
+            d.y = 0;
+            const float d2 = glm::dot(d, d);
+            if (a.nearViewer && d2 > kFarFromViewer * kFarFromViewer) a.nearViewer = false;
+            if (!a.nearViewer && d2 < kNearViewer * kNearViewer) a.nearViewer = true;
+        } else {
+            a.nearViewer = true;
+        }
+        const dtCrowdAgentParams wanted = m.AgentParams(a);
+        if (ag->params.maxSpeed != maxSpeed || ag->params.updateFlags != wanted.updateFlags ||
+            g.acceleration != a.appliedAcceleration || g.radius != a.appliedRadius || g.height != a.appliedHeight) {
+            dtCrowdAgentParams p = wanted;
             p.maxSpeed = maxSpeed;
             m.crowd->updateAgentParameters(a.crowdIndex, &p);
             a.appliedAcceleration = g.acceleration;
@@ -742,33 +869,38 @@ void NavMesh::AfterUpdate(float dt) {
             a.appliedHeight = g.height;
         }
     }
-    // A horde samples fewer velocities in its avoidance than Detour's default (5 directions x
-    // 2 rings, refined twice: 22 samples an agent against 75). Hundreds of zombies still part
-    // smoothly around each other; a few agents keep the finer steering past obstacles.
-    const bool horde = m.agents.size() >= kHordeAgents;
-    if (horde != m.hordeAvoidanceOn) {
-        dtObstacleAvoidanceParams p = m.fullAvoidance;
-        if (horde) {
-            p.adaptiveDivs = 5;
-            p.adaptiveRings = 2;
-            p.adaptiveDepth = 2;
-        }
-        m.crowd->setObstacleAvoidanceParams(0, &p);
-        m.hordeAvoidanceOn = horde;
-    }
+
+    Separation& sep = m.separation;
+    sep.bodies.clear();
+    for (auto& ap : m.agents)
+        if (const dtCrowdAgent* ag = m.CrowdAgent(*ap); ag && ag->state == DT_CROWDAGENT_STATE_WALKING)
+            sep.bodies.push_back({Vf(ag->npos), ag->params.radius, ap->crowdIndex, !ap->agent->isStopped, ap.get(), Vec3(0)});
+    for (auto& op : m.obstacles)
+        if (op->crowdIndex >= 0)
+            if (const dtCrowdAgent* ag = m.crowd->getAgent(op->crowdIndex); ag && ag->state == DT_CROWDAGENT_STATE_WALKING)
+                sep.bodies.push_back({Vf(ag->npos), ag->params.radius, op->crowdIndex, false, nullptr, Vec3(0)});
+    sep.Run(*m.crowd);
+
     m.crowd->update(dt, nullptr);
     for (auto& ap : m.agents) {
         AgentSlot& a = *ap;
         const dtCrowdAgent* ag = m.CrowdAgent(a);
         if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
         NavMeshAgent& g = *a.agent;
-        const Vec3 p = Vf(ag->npos);
         if (g.isStopped) {
-            // Held in place: the crowd's push-apart pass does not move a stopped agent.
-            m.crowd->getEditableAgent(a.crowdIndex)->corridor.movePosition(Fv(a.lastWritten), m.query, &m.filter);
-            dtVcopy(m.crowd->getEditableAgent(a.crowdIndex)->npos, Fv(a.lastWritten));
+            // Held in place: the crowd's push-apart pass does not move a stopped agent (only
+            // Separation does, out of another that stands in it).
+            dtCrowdAgent* held = m.crowd->getEditableAgent(a.crowdIndex);
+            held->corridor.movePosition(Fv(a.lastWritten), m.query, &m.filter);
+            dtVcopy(held->npos, held->corridor.getPos());
+            const Vec3 p = Vf(held->npos);
+            if (p != a.lastWritten) {
+                a.object->SetPosition(p);
+                a.lastWritten = p;
+            }
             continue;
         }
+        const Vec3 p = Vf(ag->npos);
         if (p != a.lastWritten) a.object->SetPosition(p);
         a.lastWritten = p;
         // Turn toward the way it walks, at most angularSpeed degrees this frame.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Handle.h"
 #include "platform/navigation/NavMesh.h"
 
 namespace vr {
@@ -25,6 +26,7 @@ struct AgentSlot {
     dtPolyRef destinationRef = 0;
     Vec3 lastWritten{0};        // the position the agent last gave its object
     bool stoppedApplied = false;
+    bool nearViewer = true;     // in a horde: near enough the head camera for the finer steering
     float appliedSpeed = -1, appliedAcceleration = -1, appliedRadius = -1, appliedHeight = -1;
 };
 
@@ -33,6 +35,27 @@ struct ObstacleSlot {
     GameObject* object = nullptr;
     int crowdIndex = -1;
     float appliedRadius = -1;
+    // The agent on the same object, looked up again whenever agents came or went.
+    Ref<NavMeshAgent> sibling;
+    uint32_t agentsSeen = ~0u;
+};
+
+// The pass that parts agents standing in each other (Detour's own pass weighs only each agent's
+// six nearest, and cannot part agents on one spot): a grid of the agents, rebuilt every frame
+// in buffers that are kept.
+struct Separation {
+    struct Body {
+        Vec3 position;
+        float radius;
+        int crowdIndex;
+        bool movable;  // a walking agent; stopped agents and obstacles are pushed only by each other
+        AgentSlot* agent;
+        Vec3 push;
+    };
+    std::vector<Body> bodies;
+    std::vector<int> cellHead, next;
+    float cell = 1;
+    void Run(dtCrowd& crowd);
 };
 
 struct NavMesh::Impl {
@@ -49,13 +72,19 @@ struct NavMesh::Impl {
     std::vector<std::unique_ptr<AgentSlot>> agents;
     std::vector<std::unique_ptr<ObstacleSlot>> obstacles;
     dtObstacleAvoidanceParams fullAvoidance{};  // Detour's default sampling
-    bool hordeAvoidanceOn = false;
+    bool horde = false;                          // the crowd steers as a horde (see AfterUpdate)
+    uint32_t agentsVersion = 0;                  // bumped when an agent comes or goes
+    Ref<GameObject> viewer;                      // the head camera, for the horde's steering
+    int viewerSearchIn = 0;
+    Separation separation;
 
     Impl(NavMesh& s, Scene& sc);
     ~Impl();
     bool InstallTile(unsigned char* data, int size);
     void EnsureCrowd();
     dtCrowdAgentParams AgentParams(const AgentSlot& a) const;
+    void SetHorde(bool on);
+    const GameObject* Viewer();
     void Place(AgentSlot& a, const Vec3& at);
     void Unplace(AgentSlot& a);
     bool RequestTarget(AgentSlot& a);
