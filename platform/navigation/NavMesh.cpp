@@ -733,10 +733,11 @@ void NavMesh::RemoveObstacle(NavMeshObstacle& obstacle) {
 
 void NavMesh::OnSceneEnd() {}
 
-// Parts agents that stand in each other: every pair of bodies closer than their radii allow is
-// pushed apart by half the overlap, a walking agent giving way to a stopped one or an obstacle,
-// agents on one spot along a direction drawn from the pair. Pushes are capped at a radius a frame.
-void Separation::Run(dtCrowd& crowd) {
+// Parts agents that stand in each other, after the crowd moved them: every pair of bodies
+// closer than their radii allow is pushed apart, a walking agent giving way to a stopped one or
+// an obstacle (which never move), agents on one spot along a direction drawn from the pair.
+// Two passes; a push is capped at a radius a frame and kept on the mesh.
+void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter) {
     const int n = static_cast<int>(bodies.size());
     if (n < 2) return;
     float widest = 0;
@@ -744,57 +745,66 @@ void Separation::Run(dtCrowd& crowd) {
     cell = std::max(2 * widest, 0.01f);
     size_t buckets = 64;
     while (buckets < 2 * static_cast<size_t>(n)) buckets *= 2;
-    cellHead.assign(buckets, -1);
     next.resize(n);
     auto cellOf = [&](const Vec3& p) { return glm::ivec2(std::floor(p.x / cell), std::floor(p.z / cell)); };
     auto bucket = [&](glm::ivec2 c) {
         return (static_cast<uint32_t>(c.x) * 73856093u ^ static_cast<uint32_t>(c.y) * 19349663u) & (buckets - 1);
     };
-    for (int i = 0; i < n; ++i) {
-        const uint32_t h = bucket(cellOf(bodies[i].position));
-        next[i] = cellHead[h];
-        cellHead[h] = i;
-    }
     // Who gives way: a walking agent to anything, a stopped agent to an obstacle.
     auto rank = [](const Body& b) { return b.movable ? 2 : b.agent ? 1 : 0; };
-    for (int i = 0; i < n; ++i) {
-        Body& a = bodies[i];
-        const glm::ivec2 home = cellOf(a.position);
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const glm::ivec2 c = home + glm::ivec2(dx, dz);
-                for (int j = cellHead[bucket(c)]; j >= 0; j = next[j]) {
-                    if (j <= i || cellOf(bodies[j].position) != c) continue;
-                    Body& b = bodies[j];
-                    const float reach = a.radius + b.radius;
-                    Vec3 d = a.position - b.position;
-                    d.y = 0;
-                    const float d2 = glm::dot(d, d);
-                    if (d2 >= reach * reach) continue;
-                    const int ra = rank(a), rb = rank(b);
-                    if (ra == 0 && rb == 0) continue;
-                    const float dist = std::sqrt(d2);
-                    if (dist > 1e-4f) {
-                        d /= dist;
-                    } else {
-                        const float angle = 2.3999632f * static_cast<float>(i * 31 + j);  // golden angle steps
-                        d = Vec3(std::cos(angle), 0, std::sin(angle));
+    for (int pass = 0; pass < 3; ++pass) {
+        cellHead.assign(buckets, -1);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t h = bucket(cellOf(bodies[i].position));
+            next[i] = cellHead[h];
+            cellHead[h] = i;
+        }
+        for (Body& b : bodies) b.push = Vec3(0);
+        for (int i = 0; i < n; ++i) {
+            Body& a = bodies[i];
+            const glm::ivec2 home = cellOf(a.position);
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const glm::ivec2 c = home + glm::ivec2(dx, dz);
+                    for (int j = cellHead[bucket(c)]; j >= 0; j = next[j]) {
+                        if (j <= i || cellOf(bodies[j].position) != c) continue;
+                        Body& b = bodies[j];
+                        const float reach = a.radius + b.radius;
+                        Vec3 d = a.position - b.position;
+                        d.y = 0;
+                        const float d2 = glm::dot(d, d);
+                        if (d2 >= reach * reach) continue;
+                        const int ra = rank(a), rb = rank(b);
+                        if (ra == 0 && rb == 0) continue;
+                        const float dist = std::sqrt(d2);
+                        if (dist > 1e-4f) {
+                            d /= dist;
+                        } else {
+                            const float angle = 2.3999632f * static_cast<float>(i * 31 + j);  // golden angle steps
+                            d = Vec3(std::cos(angle), 0, std::sin(angle));
+                        }
+                        const float share = ra == rb ? 0.5f : 1.0f;
+                        const Vec3 push = d * ((reach - dist) * share);
+                        if (ra >= rb) a.push += push;
+                        if (rb >= ra) b.push -= push;
                     }
-                    const float share = ra == rb ? 0.5f : 1.0f;
-                    const Vec3 push = d * (0.5f * (reach - dist) * share);
-                    if (ra >= rb) a.push += push;
-                    if (rb >= ra) b.push -= push;
                 }
-            }
+        }
+        bool any = false;
+        for (Body& b : bodies) {
+            const float len = glm::length(b.push);
+            if (len < 1e-6f || !b.agent) continue;
+            if (len > b.radius) b.push *= b.radius / len;
+            b.position += b.push;
+            b.moved = any = true;
+        }
+        if (!any) break;
     }
     for (Body& b : bodies) {
-        const float len = glm::length(b.push);
-        if (len < 1e-6f || !b.agent) continue;
-        if (len > b.radius) b.push *= b.radius / len;
+        if (!b.moved) continue;
         dtCrowdAgent* ag = crowd.getEditableAgent(b.crowdIndex);
-        ag->npos[0] += b.push.x;
-        ag->npos[2] += b.push.z;
-        if (!b.movable) b.agent->lastWritten += Vec3(b.push.x, 0, b.push.z);  // a stopped agent stays where it was pushed
+        ag->corridor.movePosition(Fv(b.position), &query, &filter);
+        dtVcopy(ag->npos, ag->corridor.getPos());
     }
 }
 
@@ -870,39 +880,38 @@ void NavMesh::AfterUpdate(float dt) {
         }
     }
 
+    m.crowd->update(dt, nullptr);
+
+    // Held in place: the crowd's push-apart pass does not move a stopped agent (only the
+    // separation below does, out of another that stands in it).
     Separation& sep = m.separation;
     sep.bodies.clear();
-    for (auto& ap : m.agents)
-        if (const dtCrowdAgent* ag = m.CrowdAgent(*ap); ag && ag->state == DT_CROWDAGENT_STATE_WALKING)
-            sep.bodies.push_back({Vf(ag->npos), ag->params.radius, ap->crowdIndex, !ap->agent->isStopped, ap.get(), Vec3(0)});
+    for (auto& ap : m.agents) {
+        AgentSlot& a = *ap;
+        const dtCrowdAgent* ag = m.CrowdAgent(a);
+        if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+        if (a.agent->isStopped) {
+            dtCrowdAgent* held = m.crowd->getEditableAgent(a.crowdIndex);
+            held->corridor.movePosition(Fv(a.lastWritten), m.query, &m.filter);
+            dtVcopy(held->npos, held->corridor.getPos());
+        }
+        sep.bodies.push_back({Vf(ag->npos), ag->params.radius, a.crowdIndex, !a.agent->isStopped, &a, Vec3(0), false});
+    }
     for (auto& op : m.obstacles)
         if (op->crowdIndex >= 0)
             if (const dtCrowdAgent* ag = m.crowd->getAgent(op->crowdIndex); ag && ag->state == DT_CROWDAGENT_STATE_WALKING)
-                sep.bodies.push_back({Vf(ag->npos), ag->params.radius, op->crowdIndex, false, nullptr, Vec3(0)});
-    sep.Run(*m.crowd);
+                sep.bodies.push_back({Vf(ag->npos), ag->params.radius, op->crowdIndex, false, nullptr, Vec3(0), false});
+    sep.Run(*m.crowd, *m.query, m.filter);
 
-    m.crowd->update(dt, nullptr);
     for (auto& ap : m.agents) {
         AgentSlot& a = *ap;
         const dtCrowdAgent* ag = m.CrowdAgent(a);
         if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
         NavMeshAgent& g = *a.agent;
-        if (g.isStopped) {
-            // Held in place: the crowd's push-apart pass does not move a stopped agent (only
-            // Separation does, out of another that stands in it).
-            dtCrowdAgent* held = m.crowd->getEditableAgent(a.crowdIndex);
-            held->corridor.movePosition(Fv(a.lastWritten), m.query, &m.filter);
-            dtVcopy(held->npos, held->corridor.getPos());
-            const Vec3 p = Vf(held->npos);
-            if (p != a.lastWritten) {
-                a.object->SetPosition(p);
-                a.lastWritten = p;
-            }
-            continue;
-        }
         const Vec3 p = Vf(ag->npos);
         if (p != a.lastWritten) a.object->SetPosition(p);
         a.lastWritten = p;
+        if (g.isStopped) continue;
         // Turn toward the way it walks, at most angularSpeed degrees this frame.
         const Vec3 v = Vf(ag->vel);
         if (v.x * v.x + v.z * v.z > 1e-4f && g.angularSpeed > 0) {

@@ -41,21 +41,22 @@ struct ObstacleSlot {
 };
 
 // The pass that parts agents standing in each other (Detour's own pass weighs only each agent's
-// six nearest, and cannot part agents on one spot): a grid of the agents, rebuilt every frame
-// in buffers that are kept.
+// six nearest, averages their pushes, and cannot part agents on one spot): a grid of the
+// agents, rebuilt every frame in buffers that are kept.
 struct Separation {
     struct Body {
         Vec3 position;
         float radius;
         int crowdIndex;
         bool movable;  // a walking agent; stopped agents and obstacles are pushed only by each other
-        AgentSlot* agent;
+        AgentSlot* agent;     // null for an obstacle
         Vec3 push;
+        bool moved;
     };
     std::vector<Body> bodies;
     std::vector<int> cellHead, next;
     float cell = 1;
-    void Run(dtCrowd& crowd);
+    void Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter);
 };
 
 struct NavMesh::Impl {

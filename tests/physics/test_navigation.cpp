@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+
+#include <fmt/format.h>
 
 #include "platform/base/DebugDraw.h"
 #include "platform/navigation/NavMesh.h"
@@ -292,5 +295,57 @@ TEST(NavMesh, ABakedMeshIsReadInsteadOfBuilding) {
     EXPECT_FALSE(NavMesh::Of(t.scene())->hasMesh());
     EXPECT_TRUE(t.log().Contains("is not a baked navigation mesh"));
 }
+
+}  // namespace
+
+namespace {
+
+// A crowd sent to one point: `count` agents of radius 0.4 on a ring of `ring` metres (0: all on
+// one spot), each given the centre as its destination every 2 s, as a horde of zombies is. No
+// two of them may stand closer than their radii allow (4 cm slack, a twentieth of the two
+// radii) for more than a moment (a quarter of a second) in 20 s.
+struct CrowdCase {
+    const char* name;
+    int count;
+    float ring;
+};
+
+class CrowdTest : public ::testing::TestWithParam<CrowdCase> {};
+
+TEST_P(CrowdTest, AgentsSentToOnePointDoNotStandInEachOther) {
+    const CrowdCase& c = GetParam();
+    std::string agents;
+    for (int i = 0; i < c.count; ++i) {
+        const float a = 6.2831853f * i / c.count;
+        agents += fmt::format(R"(, {{"name": "A{}", "position": [{:.3f}, 0, {:.3f}], "components": [
+            {{"type": "NavMeshAgent", "fields": {{"speed": 2, "radius": 0.4, "stoppingDistance": 0.8}}}}]}})",
+                              i, c.ring * std::cos(a), c.ring * std::sin(a));
+    }
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [60, 1, 60]}}]})" +
+                            agents + "]}"));
+    std::vector<NavMeshAgent*> crowd;
+    for (int i = 0; i < c.count; ++i) crowd.push_back(t.Get<NavMeshAgent>(fmt::format("A{}", i)));
+    std::vector<int> together(c.count * c.count, 0);
+    int longest = 0;
+    for (int frame = 0; frame < 20 * 60; ++frame) {
+        if (frame % 120 == 0)
+            for (NavMeshAgent* a : crowd) a->SetDestination(Vec3(0));
+        t.Run(1);
+        for (int i = 0; i < c.count; ++i)
+            for (int j = i + 1; j < c.count; ++j) {
+                const float allowed = crowd[i]->radius + crowd[j]->radius - 0.04f;
+                int& frames = together[i * c.count + j];
+                frames = Flat(crowd[i]->gameObject().position(), crowd[j]->gameObject().position()) < allowed ? frames + 1 : 0;
+                longest = std::max(longest, frames);
+            }
+    }
+    EXPECT_LE(longest, 15) << "two agents stood in each other for " << longest << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrowdTest,
+                         ::testing::Values(CrowdCase{"Ring", 40, 12}, CrowdCase{"OneSpot", 12, 0}, CrowdCase{"Horde", 120, 14}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
