@@ -316,6 +316,9 @@ struct PhysicsWorld::Impl {
         queryBroadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
         triggerPairs.setOverlapFilterCallback(&pairFilter);
         queryBroadphase.m_deferedcollide = true;
+        // A collider's box in the tree reaches half its size ahead the way it moves, so that a
+        // walking horde's boxes are put back into the tree every few steps, not every step.
+        queryBroadphase.setVelocityPrediction(0.5f);
         // Pairs are only read after the broadphase's own pass of the step: a moved box waits
         // for that pass instead of testing itself against both trees at once.
         dynBroadphase.m_deferedcollide = true;
