@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshFile.h"
 #include "platform/navigation/NavMeshInternal.h"
 #include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/BoxCollider.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxPolysPerTile = 1 << 20;
 constexpr float kArriveDistance = 0.05f;
+// Meshes kept in the data folder's cache (the least recently used go first).
+constexpr size_t kCachedMeshes = 32;
 // From this many agents the crowd steers as a horde (see AfterUpdate).
 constexpr size_t kHordeAgents = 100;
 // In a horde, agents within this distance of the head camera (metres) keep Detour's velocity
@@ -270,7 +273,7 @@ void NavMesh::Impl::Place(AgentSlot& a, const Vec3& at) {
     const dtCrowdAgent* ag = crowd->getAgent(a.crowdIndex);
     a.lastWritten = at;
     if (ag->state == DT_CROWDAGENT_STATE_WALKING) {
-        a.lastWritten = Vf(ag->npos);
+        a.lastWritten = Feet(Vf(ag->npos));
         a.object->SetPosition(a.lastWritten);
     }
     if (a.hasDestination && !a.arrived) RequestTarget(a);
@@ -438,27 +441,28 @@ NavMeshSettings NavMesh::ReadSettings(const Scene& scene) {
 void NavMesh::OnSceneReady() {
     Impl& m = *impl_;
     m.settings = ReadSettings(scene());
+    std::vector<Vec3> vertices;
+    std::vector<int> triangles;
+    // A scene without walkable geometry (a menu) simply has no mesh.
+    const bool walkable = m.settings.build || !m.settings.baked.empty() ? m.WalkableTriangles(vertices, triangles) : false;
     if (!m.settings.baked.empty()) {
         std::string why;
         if (auto file = scene().engine().assets().Resolve(m.settings.baked, &why)) {
-            if (LoadBaked(*file)) return;
+            if (LoadBaked(*file)) {
+                m.ground.Build(vertices, triangles, m.settings.agentMaxSlope);
+                return;
+            }
         } else {
             scene().engine().log.Write("Navigation: the baked mesh '" + m.settings.baked + "' cannot be read: " + why);
         }
     }
-    if (!m.settings.build) return;
-    // A scene without walkable geometry (a menu) simply has no mesh.
-    bool any = false;
-    for (const auto& o : scene().objects())
-        for (const Collider* c : o->GetComponents<Collider>())
-            if (IsWalkableGeometry(*c, m.settings.walkableLayers)) any = true;
-    if (any) Build();
+    if (m.settings.build && walkable) BuildFromTriangles(vertices, triangles);
 }
 
-bool NavMesh::Build() {
+bool NavMesh::Impl::WalkableTriangles(std::vector<Vec3>& vertices, std::vector<int>& triangles) const {
     Soup soup;
-    const uint32_t layers = impl_->settings.walkableLayers;
-    for (const auto& o : scene().objects())
+    const uint32_t layers = settings.walkableLayers;
+    for (const auto& o : scene.objects())
         for (const Collider* c : o->GetComponents<Collider>()) {
             if (!IsWalkableGeometry(*c, layers)) continue;
             switch (c->shape()) {
@@ -479,9 +483,17 @@ bool NavMesh::Build() {
                 case Collider::Shape::Mesh: AddMesh(soup, static_cast<const MeshCollider&>(*c)); break;
             }
         }
-    std::vector<Vec3> verts(soup.verts.size() / 3);
-    std::memcpy(verts.data(), soup.verts.data(), soup.verts.size() * sizeof(float));
-    return BuildFromTriangles(verts, soup.tris);
+    vertices.resize(soup.verts.size() / 3);
+    std::memcpy(vertices.data(), soup.verts.data(), soup.verts.size() * sizeof(float));
+    triangles = std::move(soup.tris);
+    return !triangles.empty();
+}
+
+bool NavMesh::Build() {
+    std::vector<Vec3> vertices;
+    std::vector<int> triangles;
+    impl_->WalkableTriangles(vertices, triangles);
+    return BuildFromTriangles(vertices, triangles);
 }
 
 bool NavMesh::BuildFromTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& triangles) {
@@ -500,6 +512,27 @@ bool NavMesh::BuildFromTriangles(const std::vector<Vec3>& vertices, const std::v
             return false;
         }
     const NavMeshSettings& s = m.settings;
+    m.ground.Build(vertices, triangles, s.agentMaxSlope);
+    // The same geometry and settings built before: the mesh is read from the cache.
+    const uint64_t key = NavMeshContentKey(vertices, triangles, s);
+    const std::filesystem::path cached = NavMeshCacheFile(scene().engine().options().dataDir, key);
+    {
+        unsigned char* data = nullptr;
+        int size = 0;
+        std::string why;
+        std::error_code ec;
+        if (std::filesystem::exists(cached, ec)) {
+            if (ReadNavMeshFile(cached, key, data, size, why) && m.InstallTile(data, size)) {
+                std::filesystem::last_write_time(cached, std::filesystem::file_time_type::clock::now(), ec);  // recently used
+                m.fromCache = true;
+                m.buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                return true;
+            }
+            log.Write("Navigation: the cached mesh " + cached.string() + " is not used (" + (why.empty() ? "it could not be installed" : why) +
+                      "); the mesh is built again");
+        }
+    }
+    m.fromCache = false;
     const float* verts = &vertices[0].x;
     const int* tris = triangles.data();
 
@@ -587,15 +620,15 @@ bool NavMesh::BuildFromTriangles(const std::vector<Vec3>& vertices, const std::v
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&p, &data, &size)) return fail("the Detour data");
+    std::string why;
+    if (WriteNavMeshFile(cached, data, size, key, why))
+        PruneNavMeshCache(cached, kCachedMeshes);
+    else
+        log.Write("Navigation: the mesh could not be cached at " + cached.string() + ": " + why);
     if (!m.InstallTile(data, size)) return fail("installing the tile");
     m.buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return true;
 }
-
-namespace {
-constexpr uint32_t kBakedMagic = 0x4d4e5256;  // "VRNM"
-constexpr uint32_t kBakedVersion = 1;
-}  // namespace
 
 bool NavMesh::SaveBaked(const std::filesystem::path& file) const {
     Impl& m = *impl_;
@@ -605,12 +638,9 @@ bool NavMesh::SaveBaked(const std::filesystem::path& file) const {
         log.Write("Navigation: there is no mesh to save to " + file.string());
         return false;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    const uint32_t header[3] = {kBakedMagic, kBakedVersion, static_cast<uint32_t>(tile->dataSize)};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(tile->data), tile->dataSize);
-    if (!out) {
-        log.Write("Navigation: the mesh could not be written to " + file.string());
+    std::string why;
+    if (!WriteNavMeshFile(file, tile->data, tile->dataSize, 0, why)) {
+        log.Write("Navigation: the mesh could not be written to " + file.string() + ": " + why);
         return false;
     }
     return true;
@@ -618,24 +648,15 @@ bool NavMesh::SaveBaked(const std::filesystem::path& file) const {
 
 bool NavMesh::LoadBaked(const std::filesystem::path& file) {
     Log& log = scene().engine().log;
-    std::ifstream in(file, std::ios::binary);
-    uint32_t header[3] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    if (!in || header[0] != kBakedMagic || header[1] != kBakedVersion || header[2] < sizeof(dtMeshHeader) ||
-        header[2] > (1u << 30)) {
-        log.Write("Navigation: " + file.string() + " is not a baked navigation mesh of this game");
-        return false;
-    }
-    unsigned char* data = static_cast<unsigned char*>(dtAlloc(header[2], DT_ALLOC_PERM));
-    in.read(reinterpret_cast<char*>(data), header[2]);
-    const auto* mh = reinterpret_cast<const dtMeshHeader*>(data);
-    if (!in || mh->magic != DT_NAVMESH_MAGIC || mh->version != DT_NAVMESH_VERSION) {
-        dtFree(data);
-        log.Write("Navigation: " + file.string() + " is cut short or made by another Detour version");
-        return false;
-    }
     const auto start = std::chrono::steady_clock::now();
-    if (!impl_->InstallTile(data, static_cast<int>(header[2]))) {
+    unsigned char* data = nullptr;
+    int size = 0;
+    std::string why;
+    if (!ReadNavMeshFile(file, 0, data, size, why)) {
+        log.Write("Navigation: " + file.string() + " is not a baked navigation mesh this game can use: " + why);
+        return false;
+    }
+    if (!impl_->InstallTile(data, size)) {
         log.Write("Navigation: the baked mesh " + file.string() + " could not be installed");
         return false;
     }
@@ -646,6 +667,7 @@ bool NavMesh::LoadBaked(const std::filesystem::path& file) {
 bool NavMesh::hasMesh() const { return impl_->tile != 0; }
 int NavMesh::polygonCount() const { return impl_->tile ? impl_->polygons : 0; }
 double NavMesh::lastBuildMilliseconds() const { return impl_->buildMs; }
+bool NavMesh::lastBuildFromCache() const { return impl_->fromCache; }
 size_t NavMesh::agentCount() const { return impl_->agents.size(); }
 size_t NavMesh::obstacleCount() const { return impl_->obstacles.size(); }
 
@@ -654,6 +676,7 @@ bool NavMesh::SamplePosition(const Vec3& position, float maxDistance, Vec3& onMe
     dtPolyRef ref;
     Vec3 nearest;
     if (!impl_->FindNearest(position, Vec3(maxDistance), ref, nearest)) return false;
+    nearest = impl_->Feet(nearest);
     if (glm::length(nearest - position) > maxDistance) return false;
     onMesh = nearest;
     return true;
@@ -674,7 +697,7 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, std::vector<Vec3>&
     float straight[512 * 3];
     int ns = 0;
     if (dtStatusFailed(m.query->findStraightPath(Fv(pa), Fv(end), path, n, straight, nullptr, nullptr, &ns, 512))) return false;
-    for (int i = 0; i < ns; ++i) corners.push_back(Vf(straight + 3 * i));
+    for (int i = 0; i < ns; ++i) corners.push_back(m.Feet(Vf(straight + 3 * i)));
     return true;
 }
 
@@ -908,7 +931,7 @@ void NavMesh::AfterUpdate(float dt) {
         const dtCrowdAgent* ag = m.CrowdAgent(a);
         if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
         NavMeshAgent& g = *a.agent;
-        const Vec3 p = Vf(ag->npos);
+        const Vec3 p = m.Feet(Vf(ag->npos));
         if (p != a.lastWritten) a.object->SetPosition(p);
         a.lastWritten = p;
         if (g.isStopped) continue;

@@ -64,7 +64,9 @@ public:
     bool LoadBaked(const std::filesystem::path& file);
     bool hasMesh() const;
     int polygonCount() const;
+    // How long the last build, cache read or baked read took, and whether it came from the cache.
     double lastBuildMilliseconds() const;
+    bool lastBuildFromCache() const;
 
     // The mesh point nearest `position` within `maxDistance` metres (horizontally and up/down).
     bool SamplePosition(const Vec3& position, float maxDistance, Vec3& onMesh) const;

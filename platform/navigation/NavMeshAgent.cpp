@@ -47,7 +47,7 @@ bool NavMeshAgent::SetDestination(const Vec3& target) {
 }
 
 Vec3 NavMeshAgent::destination() const {
-    return slot_ && slot_->hasDestination ? slot_->destination : gameObject().position();
+    return slot_ && slot_->hasDestination ? mesh_->impl().Feet(slot_->destination) : gameObject().position();
 }
 
 void NavMeshAgent::ResetPath() {
@@ -68,7 +68,7 @@ bool NavMeshAgent::Warp(const Vec3& position) {
         m.Place(*slot_, position);
         return false;
     }
-    gameObject().SetPosition(nearest);
+    gameObject().SetPosition(m.Feet(nearest));
     m.Place(*slot_, nearest);
     return isOnNavMesh();
 }

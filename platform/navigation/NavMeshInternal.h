@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/Handle.h"
+#include "platform/navigation/GroundHeights.h"
 #include "platform/navigation/NavMesh.h"
 
 namespace vr {
@@ -70,6 +71,8 @@ struct NavMesh::Impl {
     dtTileRef tile = 0;
     int polygons = 0;
     double buildMs = 0;
+    bool fromCache = false;
+    GroundHeights ground;  // the walkable triangles the mesh was made from, for agents' feet
     std::vector<std::unique_ptr<AgentSlot>> agents;
     std::vector<std::unique_ptr<ObstacleSlot>> obstacles;
     dtObstacleAvoidanceParams fullAvoidance{};  // Detour's default sampling
@@ -85,6 +88,12 @@ struct NavMesh::Impl {
     void EnsureCrowd();
     dtCrowdAgentParams AgentParams(const AgentSlot& a) const;
     void SetHorde(bool on);
+    // The scene's walkable geometry as triangles (see NavMesh.h); false when it has none.
+    bool WalkableTriangles(std::vector<Vec3>& vertices, std::vector<int>& triangles) const;
+    // The ground under a point of the mesh (Recast's polygons float about a cell height over it).
+    Vec3 Feet(const Vec3& meshPoint) const {
+        return ground.Snap(meshPoint, 2.5f * settings.cellHeight, 0.5f * settings.cellHeight, settings.cellHeight);
+    }
     const GameObject* Viewer();
     void Place(AgentSlot& a, const Vec3& at);
     void Unplace(AgentSlot& a);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include <fmt/format.h>
 
@@ -347,5 +348,90 @@ TEST_P(CrowdTest, AgentsSentToOnePointDoNotStandInEachOther) {
 INSTANTIATE_TEST_SUITE_P(Cases, CrowdTest,
                          ::testing::Values(CrowdCase{"Ring", 40, 12}, CrowdCase{"OneSpot", 12, 0}, CrowdCase{"Horde", 120, 14}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Recast's polygons float about one cell height over the ground; agents stand on the ground
+// itself: on floors whose tops fall between the cells' heights, on a platform and up a ramp.
+TEST(NavMeshAgent, FeetStayOnTheFloorWithinTwoCentimetres) {
+    TestEngine t;
+    // Four 12 m floors side by side along X (tops at 0, 0.05, 0.13 and 1.07), joined by nothing;
+    // a ramp of 10 degrees beyond them; one walker on each.
+    const float tops[] = {0, 0.05f, 0.13f, 1.07f};
+    std::string objects;
+    for (int i = 0; i < 4; ++i)
+        objects += fmt::format(R"({{"name": "Floor{0}", "position": [{1}, {2}, 0], "components": [{{"type": "BoxCollider", "fields": {{"size": [12, 1, 12]}}}}]}},
+            {{"name": "Walker{0}", "position": [{3}, {4}, -4], "components": [{{"type": "NavMeshAgent", "fields": {{"speed": 2, "radius": 0.4}}}}]}}, )",
+                               i, i * 14, tops[i] - 0.5f, i * 14 - 3, tops[i]);
+    const float slope = glm::radians(10.0f);
+    objects += R"({"name": "Ramp", "position": [0, 0, 20], "rotation": [-10, 0, 0], "components": [{"type": "BoxCollider", "fields": {"size": [6, 0.2, 16]}}]},
+        {"name": "Climber", "position": [0, 0, 14], "components": [{"type": "NavMeshAgent", "fields": {"speed": 2, "radius": 0.4}}]})";
+    ASSERT_TRUE(t.LoadScene(R"({"settings": {"navigation": {"agentRadius": 0.4, "agentMaxSlope": 30}}, "objects": [)" + objects + "]}"));
+    GameObject* ramp = t.Find("Ramp");
+    // The ramp's top face: 0.1 m over its centre plane, which rises along +Z.
+    auto rampTop = [&](const Vec3& p) { return ramp->position().y + (p.z - ramp->position().z) * std::tan(slope) + 0.1f / std::cos(slope); };
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.Get<NavMeshAgent>(fmt::format("Walker{}", i))->SetDestination(Vec3(i * 14 + 3, tops[i], 4)));
+    ASSERT_TRUE(t.Get<NavMeshAgent>("Climber")->SetDestination(Vec3(0, 2, 26)));
+    float worst = 0;
+    for (int frame = 0; frame < 5 * 60; ++frame) {
+        t.Run(1);
+        for (int i = 0; i < 4; ++i) worst = std::max(worst, std::abs(t.Find(fmt::format("Walker{}", i))->position().y - tops[i]));
+        const Vec3 c = t.Find("Climber")->position();
+        worst = std::max(worst, std::abs(c.y - rampTop(c)));
+    }
+    EXPECT_LT(worst, 0.02f);
+    EXPECT_GT(t.Find("Climber")->position().z, 22) << "the climber walked up the ramp";
+    // Points the mesh gives back are on the floor too.
+    Vec3 p;
+    ASSERT_TRUE(NavMesh::Of(t.scene())->SamplePosition(Vec3(42, 1.5f, 0), 1, p));
+    EXPECT_NEAR(p.y, 1.07f, 0.02f);
+    EXPECT_NEAR(t.Get<NavMeshAgent>("Walker3")->destination().y, 1.07f, 0.02f);
+}
+
+// The mesh of a scene is kept in the data folder by what it is built from: loading the same
+// level again reads it (a new engine on the same folder); another level, or the same one with a
+// wall moved, builds its own; a damaged cache file is said and built over.
+TEST(NavMesh, TheSameLevelLoadsItsMeshFromTheCache) {
+    TestEngine t(1, false);
+    const std::string wall = R"(, {"name": "Wall", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "fields": {"size": [1, 2, 20]}}]})";
+    ASSERT_TRUE(t.LoadScene(Level(wall)));
+    NavMesh* mesh = NavMesh::Of(t.scene());
+    EXPECT_FALSE(mesh->lastBuildFromCache());
+    const int polygons = mesh->polygonCount();
+    std::vector<Vec3> built;
+    ASSERT_TRUE(mesh->CalculatePath(Vec3(-5, 0, 0), Vec3(5, 0, 0), built));
+
+    t.Restart();
+    ASSERT_TRUE(t.LoadScene(Level(wall)));
+    mesh = NavMesh::Of(t.scene());
+    EXPECT_TRUE(mesh->lastBuildFromCache());
+    EXPECT_EQ(mesh->polygonCount(), polygons);
+    std::vector<Vec3> read;
+    ASSERT_TRUE(mesh->CalculatePath(Vec3(-5, 0, 0), Vec3(5, 0, 0), read));
+    EXPECT_EQ(read, built);
+
+    const std::string moved = R"(, {"name": "Wall", "position": [2, 1, 0], "components": [{"type": "BoxCollider", "fields": {"size": [1, 2, 20]}}]})";
+    ASSERT_TRUE(t.LoadScene(Level(moved)));
+    EXPECT_FALSE(NavMesh::Of(t.scene())->lastBuildFromCache());
+
+    // Damage every cached file: the next load says so and builds (and caches) again.
+    const std::filesystem::path folder = t.dataDir() / "navmesh-cache";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::fstream f(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(100);
+        f.write("garbage", 7);
+        ++files;
+    }
+    EXPECT_EQ(files, 2);
+    ASSERT_TRUE(t.LoadScene(Level(wall)));
+    EXPECT_FALSE(NavMesh::Of(t.scene())->lastBuildFromCache());
+    EXPECT_TRUE(t.log().Contains("is not used (it is damaged"));
+    EXPECT_EQ(NavMesh::Of(t.scene())->polygonCount(), polygons);
+    ASSERT_TRUE(t.LoadScene(Level(wall)));
+    EXPECT_TRUE(NavMesh::Of(t.scene())->lastBuildFromCache());
+}
 
 }  // namespace
