@@ -1,18 +1,24 @@
 // Navigation through the engine: the mesh built from the scene's static colliders, agents that
 // walk to a destination around obstacles at their speed, stop and resume, the on-mesh and
-// stale-path tests, the scene's navigation settings and a baked mesh.
+// stale-path tests, the scene's navigation settings, a baked mesh and the mesh cache, crowds
+// that must not heap up, feet on the floor.
 
 #include <gtest/gtest.h>
+
+#include <DetourAlloc.h>
+#include <DetourNavMesh.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <fmt/format.h>
 
 #include "platform/base/DebugDraw.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshFile.h"
 #include "platform/navigation/NavMeshObstacle.h"
 #include "platform/physics/BoxCollider.h"
 #include "tests/support/TestEngine.h"
@@ -432,6 +438,61 @@ TEST(NavMesh, TheSameLevelLoadsItsMeshFromTheCache) {
     EXPECT_EQ(NavMesh::Of(t.scene())->polygonCount(), polygons);
     ASSERT_TRUE(t.LoadScene(Level(wall)));
     EXPECT_TRUE(NavMesh::Of(t.scene())->lastBuildFromCache());
+}
+
+}  // namespace
+
+namespace {
+
+// Detour reads tile data as it finds it, so every count and index in a mesh file is checked
+// first: a whole tile passes, each kind of damage is refused with its reason.
+TEST(NavMeshFile, TileDataIsCheckedBeforeDetourReadsIt) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(Level(R"(, {"name": "Wall", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "fields": {"size": [1, 2, 20]}}]})")));
+    const std::filesystem::path file = t.dataDir() / "Level.navmesh";
+    ASSERT_TRUE(NavMesh::Of(t.scene())->SaveBaked(file));
+    unsigned char* data = nullptr;
+    int size = 0;
+    std::string why;
+    ASSERT_TRUE(ReadNavMeshFile(file, 0, data, size, why)) << why;
+    const std::vector<unsigned char> whole(data, data + size);
+    dtFree(data);
+    ASSERT_TRUE(ValidTileData(whole.data(), whole.size(), why)) << why;
+
+    const auto& header = *reinterpret_cast<const dtMeshHeader*>(whole.data());
+    ASSERT_GT(header.polyCount, 1);
+    ASSERT_GT(header.detailTriCount, 0);
+    ASSERT_GT(header.bvNodeCount, 1);
+    // Where the parts lie, as Detour lays them out.
+    auto align = [](size_t n) { return (n + 3) & ~size_t(3); };
+    const size_t polys = align(sizeof(dtMeshHeader)) + align(12 * header.vertCount);
+    const size_t details = polys + align(sizeof(dtPoly) * header.polyCount) + align(sizeof(dtLink) * header.maxLinkCount);
+    const size_t detailTris = details + align(sizeof(dtPolyDetail) * header.detailMeshCount) + align(12 * header.detailVertCount);
+    const size_t nodes = detailTris + align(4 * header.detailTriCount);
+    struct Damage {
+        const char* what;
+        std::function<void(unsigned char*)> apply;
+        const char* reason;
+    };
+    const Damage damages[] = {
+        {"one polygon more", [](unsigned char* d) { reinterpret_cast<dtMeshHeader*>(d)->polyCount += 1; }, "counts make"},
+        {"a negative count", [](unsigned char* d) { reinterpret_cast<dtMeshHeader*>(d)->detailVertCount = -5; }, "a count of -5"},
+        {"a polygon corner past the vertices", [&](unsigned char* d) { reinterpret_cast<dtPoly*>(d + polys)->verts[0] = 60000; }, "names vertex 60000"},
+        {"too many corners", [&](unsigned char* d) { reinterpret_cast<dtPoly*>(d + polys)->vertCount = 200; }, "has 200 corners"},
+        {"a detail triangle past its vertices", [&](unsigned char* d) { d[detailTris] = 250; }, "names a vertex it does not have"},
+        {"a detail mesh past the detail data", [&](unsigned char* d) { reinterpret_cast<dtPolyDetail*>(d + details)->triBase = 1u << 30; }, "outside the detail data"},
+        {"a tree escape past the end", [&](unsigned char* d) { reinterpret_cast<dtBVNode*>(d + nodes)->i = -100000; }, "points outside the tile"},
+        {"another Detour version", [](unsigned char* d) { reinterpret_cast<dtMeshHeader*>(d)->version += 1; }, "another Detour version"},
+    };
+    for (const Damage& damage : damages) {
+        std::vector<unsigned char> copy = whole;
+        damage.apply(copy.data());
+        std::string reason;
+        EXPECT_FALSE(ValidTileData(copy.data(), copy.size(), reason)) << damage.what;
+        EXPECT_NE(reason.find(damage.reason), std::string::npos) << damage.what << ": " << reason;
+    }
+    std::string reason;
+    EXPECT_FALSE(ValidTileData(whole.data(), 10, reason));
 }
 
 }  // namespace

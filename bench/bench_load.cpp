@@ -1,0 +1,76 @@
+// Scene loads: one LoadSceneNow of a mission scene, everything included (the file, templates,
+// waking every object, the navigation mesh). Cold: the scene's mesh is built (nothing cached
+// yet); warm: it is read from the cache in the data folder, as on every load after the first.
+// Goal, printed as goal_ratio (at most 1 is met): a warm load of a mission scene under 10 ms.
+// "Wide" is a 200 x 200 m level of 100 walls, to show how the build grows with the level.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "bench/ChaseScene.h"
+#include "platform/navigation/NavMesh.h"
+#include "platform/scene/Scene.h"
+
+using namespace vr;
+using namespace vr::bench;
+
+namespace {
+
+const char* const kScenes[] = {"Arena", "ActionScene", "Mission", "Wide"};
+
+std::string WideLevel() {
+    std::string objects = R"({"name": "Ground", "position": [0, -0.5, 0], "scale": [200, 1, 200], "components": [{"type": "BoxCollider"}]})";
+    for (int i = 0; i < 100; ++i)
+        objects += fmt::format(R"(, {{"name": "Wall{}", "position": [{}, 1, {}], "rotation": [0, {}, 0], "scale": [8, 2, 0.5],
+                                     "components": [{{"type": "BoxCollider"}}]}})",
+                               i, (i % 10) * 18 - 81, (i / 10) * 18 - 81, (i * 37) % 180);
+    return R"({"settings": {"navigation": {"walkableLayers": 1}}, "objects": [)" + objects + "]}";
+}
+
+void BM_LoadScene(benchmark::State& state) {
+    const std::string name = kScenes[state.range(0)];
+    const bool warm = state.range(1) != 0;
+    ScratchDir dir;
+    auto engine = MakeBenchEngine(dir.path);
+    const std::string wide = WideLevel();
+    auto load = [&] { return name == "Wide" ? LoadSceneText(*engine, dir.path, wide) : engine->LoadSceneNow(name); };
+    if (!load()) {  // the first load fills the cache
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            std::filesystem::remove_all(dir.path / "navmesh-cache");
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        load();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double ms = total / static_cast<double>(state.iterations());
+    const NavMesh* mesh = NavMesh::Of(engine->scene());
+    state.counters["ms_per_load"] = ms;
+    state.counters["mesh_ms"] = mesh ? mesh->lastBuildMilliseconds() : 0;
+    state.counters["objects"] = static_cast<double>(engine->scene().ObjectCount());
+    if (warm && name != "Wide") state.counters["goal_ratio"] = ms / 10.0;
+    state.SetLabel(name + (warm ? " warm" : " cold") + (mesh && mesh->lastBuildFromCache() ? " (mesh from the cache)" : ""));
+}
+
+void LoadArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"scene", "warm"});
+    for (int scene = 0; scene < 4; ++scene)
+        for (int warm : {0, 1}) b->Args({scene, warm});
+}
+
+BENCHMARK(BM_LoadScene)->Apply(LoadArgs)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
