@@ -10,8 +10,16 @@
 // file's "settings": {"navigation": {...}} sets the agent size and the build (docs/scene-format.md,
 // "Navigation settings"); a scene whose settings say "build": false has no mesh, and one with
 // "baked": "navmesh/Level.bin" reads a mesh saved by SaveBaked instead of building.
-// Agents avoid each other with DetourCrowd's velocity sampling; from 100 agents on (a horde)
-// it samples 22 velocities an agent instead of 75, which keeps a crowd of 1000 affordable.
+// A built mesh is cached in the data folder by a fingerprint of its triangles and settings, so
+// the next load of the same level reads it (well under a millisecond for a mission) instead of
+// building it (tens of milliseconds).
+//
+// Agents avoid each other with DetourCrowd's velocity sampling; from 100 agents on (a horde) it
+// samples 22 velocities an agent instead of 75, looks for neighbours within four radii instead
+// of twelve, and samples only for agents within 10 m of the head camera (the rest steer by
+// separation). After the crowd moves, agents that stand in each other are parted, so that a
+// horde sent to one point does not heap up there. Agents stand on the walkable surface below
+// the mesh (Recast's polygons lie about one cell height above it).
 
 #include <cstdint>
 #include <filesystem>

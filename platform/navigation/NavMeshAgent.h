@@ -8,7 +8,8 @@
 // if later): it is on the mesh when a polygon lies near its object's position (within twice its
 // radius across and 1.5 x its radius up or down). Switching it off takes it off the mesh.
 //
-// Stopping: Stop() (or isStopped = true) halts the agent where it stands and keeps its path;
+// Stopping: Stop() (or isStopped = true) halts the agent where it stands and keeps its path
+// (another agent walking into it gives way; only one that stands in it can push it out);
 // Resume() goes on along it. Setting a new destination on a stopped agent plans the new path
 // but does NOT resume the agent: it stays stopped until Resume().
 
