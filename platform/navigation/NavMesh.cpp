@@ -484,7 +484,7 @@ bool NavMesh::Impl::WalkableTriangles(std::vector<Vec3>& vertices, std::vector<i
             }
         }
     vertices.resize(soup.verts.size() / 3);
-    std::memcpy(vertices.data(), soup.verts.data(), soup.verts.size() * sizeof(float));
+    if (!soup.verts.empty()) std::memcpy(vertices.data(), soup.verts.data(), soup.verts.size() * sizeof(float));
     triangles = std::move(soup.tris);
     return !triangles.empty();
 }

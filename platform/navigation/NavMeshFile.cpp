@@ -46,7 +46,7 @@ struct Fingerprint {
             Word(w);
         }
         uint64_t rest = 0;
-        std::memcpy(&rest, b + i, n - i);
+        if (n > i) std::memcpy(&rest, b + i, n - i);
         Word(rest ^ (static_cast<uint64_t>(n) << 56));
     }
     void Float(float f) {
