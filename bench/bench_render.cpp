@@ -1,11 +1,17 @@
 // Drawing cost with Mesa's software renderer (no GPU): a 300-object scene at 1280 x 720, mono and
-// stereo with lens correction. Each iteration is one engine frame plus one drawn and finished
-// frame; "fps" is frames per second of that loop.
+// stereo with lens correction, and the Arena mission in stereo at 1280 x 720 as a player sees it
+// (the path screenshots take). Each iteration is one engine frame plus one drawn and finished
+// frame; "fps" is frames per second of that loop, "draw_ms" the drawing alone. Mesa spreads its
+// rasterising over every core it may use: scripts/bench runs the mission once more pinned to one
+// core, where it draws on the calling thread.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include <chrono>
+
+#include "bench/ChaseScene.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/OffscreenGl.h"
 #include "platform/view/HeadMountedView.h"
@@ -65,7 +71,38 @@ void Draw300(benchmark::State& state) {
     state.SetLabel(stereo ? "stereo 1280x720" : "mono 1280x720");
 }
 
+// The Arena, stereo, 1280 x 720, seen from the player's head as the mission starts.
+void DrawMission(benchmark::State& state) {
+    vr::bench::ScratchDir dir;
+    auto engine = vr::bench::MakeBenchEngine(dir.path);
+    if (!engine->LoadSceneNow("Arena")) {
+        state.SkipWithError("the Arena did not load");
+        return;
+    }
+    OffscreenView view;
+    std::string error;
+    if (!view.Start(*engine, 1280, 720, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Viewer(*engine).SetStereo(true);
+    for (int i = 0; i < 2; ++i) engine->Frame(1.0f / 60.0f);
+    view.DrawAndWait();
+    double drawing = 0;
+    for (auto _ : state) {
+        engine->Frame(1.0f / 60.0f);
+        const auto start = std::chrono::steady_clock::now();
+        view.DrawAndWait();
+        drawing += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_ms"] = drawing / static_cast<double>(state.iterations());
+    state.counters["drawCalls"] = view.renderer() ? view.renderer()->lastFrame().drawCalls : 0;
+    state.SetLabel("Arena stereo 1280x720");
+}
+
 }  // namespace
 
+BENCHMARK(DrawMission)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(Draw300)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK_MAIN();
