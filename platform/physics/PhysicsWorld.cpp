@@ -12,7 +12,7 @@
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/physics/ShapeRays.h"
+#include "platform/physics/ShapeQueries.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
@@ -135,24 +135,41 @@ struct TriggerPairFilter : btOverlapFilterCallback {
     }
 };
 
+// A box, sphere or capsule collider as it stands in the world; false for a mesh.
+bool SimpleShapeOf(const ColliderSlot& s, SimpleShape& out) {
+    const Vec3 at = FromBt(s.xform.getOrigin());
+    switch (s.kind) {
+        case Collider::Shape::Box:
+            out.kind = SimpleShape::Kind::Box;
+            out.center = at;
+            out.rotation = FromBt(s.xform.getRotation());
+            out.halfExtents = FromBt(static_cast<const btBoxShape&>(*s.shape).getHalfExtentsWithMargin());
+            return true;
+        case Collider::Shape::Sphere:
+            out.kind = SimpleShape::Kind::Sphere;
+            out.center = at;
+            out.radius = static_cast<const btSphereShape&>(*s.shape).getRadius();
+            return true;
+        case Collider::Shape::Capsule: {
+            const auto& capsule = static_cast<const btCapsuleShape&>(*s.shape);
+            const Vec3 axis = FromBt(s.xform.getBasis().getColumn(capsule.getUpAxis())) * capsule.getHalfHeight();
+            out.kind = SimpleShape::Kind::Capsule;
+            out.a = at - axis;
+            out.b = at + axis;
+            out.radius = capsule.getRadius();
+            return true;
+        }
+        case Collider::Shape::Mesh: return false;
+    }
+    return false;
+}
+
 // The exact test of one ray against one collider: our own for boxes, spheres and capsules,
 // Bullet's general one for meshes (and for every shape when the world asks for it).
 bool RayCollider(const ColliderSlot& s, const Vec3& origin, const Vec3& direction, float maxDistance, bool general,
                  ShapeRayHit& hit) {
-    const Vec3 at = FromBt(s.xform.getOrigin());
-    if (!general) switch (s.kind) {
-            case Collider::Shape::Box:
-                return RayBox(origin, direction, maxDistance, at, FromBt(s.xform.getRotation()),
-                              FromBt(static_cast<const btBoxShape&>(*s.shape).getHalfExtentsWithMargin()), hit);
-            case Collider::Shape::Sphere:
-                return RaySphere(origin, direction, maxDistance, at, static_cast<const btSphereShape&>(*s.shape).getRadius(), hit);
-            case Collider::Shape::Capsule: {
-                const auto& capsule = static_cast<const btCapsuleShape&>(*s.shape);
-                const Vec3 axis = FromBt(s.xform.getBasis().getColumn(capsule.getUpAxis())) * capsule.getHalfHeight();
-                return RayCapsule(origin, direction, maxDistance, at - axis, at + axis, capsule.getRadius(), hit);
-            }
-            case Collider::Shape::Mesh: break;
-        }
+    SimpleShape shape;
+    if (!general && SimpleShapeOf(s, shape)) return RayShape(shape, origin, direction, maxDistance, hit);
     const btVector3 from = ToBt(origin), to = ToBt(origin + direction * maxDistance);
     btCollisionWorld::ClosestRayResultCallback result(from, to);
     result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
@@ -305,6 +322,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<ColliderSlot*> candidates;
     std::vector<std::pair<uint64_t, Collider*>> found;
+    btManifoldArray pairManifolds;
 
     struct DebugLine {
         Vec3 a, b;
@@ -751,20 +769,29 @@ struct PhysicsWorld::Impl {
         triggerPairs.processAllOverlappingPairs(&parted, &queryDispatcher);
     }
 
+    // Whether the two colliders of a trigger pair touch (to within kTouchDistance): exactly by
+    // our own tests for boxes, spheres and capsules, by Bullet's contact pass for meshes.
+    bool PairTouches(btBroadphasePair& pair, const ColliderSlot& a, const ColliderSlot& b) {
+        SimpleShape x, y;
+        if (!self.generalShapeTests && SimpleShapeOf(a, x) && SimpleShapeOf(b, y)) return Touching(x, y, kTouchDistance);
+        queryDispatcher.getNearCallback()(pair, queryDispatcher, queryWorld.getDispatchInfo());
+        if (!pair.m_algorithm) return false;
+        pairManifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(pairManifolds);
+        for (int m = 0; m < pairManifolds.size(); ++m)
+            for (int p = 0; p < pairManifolds[m]->getNumContacts(); ++p)
+                if (pairManifolds[m]->getContactPoint(p).getDistance() <= kTouchDistance) return true;
+        return false;
+    }
+
     void DetectTriggers() {
         FindTriggerPairs();
-        queryDispatcher.dispatchAllCollisionPairs(&triggerPairs, queryWorld.getDispatchInfo(), &queryDispatcher);
         current.clear();
-        const int manifolds = queryDispatcher.getNumManifolds();
-        for (int m = 0; m < manifolds; ++m) {
-            const btPersistentManifold* manifold = queryDispatcher.getManifoldByIndexInternal(m);
-            bool touching = false;
-            for (int p = 0; p < manifold->getNumContacts() && !touching; ++p)
-                touching = manifold->getContactPoint(p).getDistance() <= kTouchDistance;
-            if (!touching) continue;
-            ColliderSlot* a = SlotOf(manifold->getBody0());
-            ColliderSlot* b = SlotOf(manifold->getBody1());
-            if (!a || !b || (!a->isTrigger && !b->isTrigger)) continue;
+        btBroadphasePairArray& pairs = triggerPairs.getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) {
+            ColliderSlot* a = SlotOf(pairs[i].m_pProxy0);
+            ColliderSlot* b = SlotOf(pairs[i].m_pProxy1);
+            if (!a || !b || (!a->isTrigger && !b->isTrigger) || !PairTouches(pairs[i], *a, *b)) continue;
             if (a->serial > b->serial) std::swap(a, b);
             current.push_back({a->serial, b->serial, a, b});
         }
@@ -1085,7 +1112,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     const float reach = std::min(maxDistance, kMaxRayLength);
     const Vec3 unit = direction / len;
     const Vec3 to = origin + unit * reach;
-    NearestRayHit cb(origin, unit, reach, layerMask, generalRayTests);
+    NearestRayHit cb(origin, unit, reach, layerMask, generalShapeTests);
     impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);
     if (recordRays) {
         const Vec3 stop = cb.hit ? origin + unit * cb.nearest : to;

@@ -56,10 +56,10 @@ public:
     bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, uint32_t layerMask);
     int OverlapSphere(const Vec3& center, float radius, std::span<Collider*> out, uint32_t layerMask);
 
-    // Rays test boxes, spheres and capsules with exact code of ours (tens of nanoseconds a shape)
-    // and meshes with Bullet's general ray test; true sends every shape through Bullet's test
-    // (about 1.5 us a shape), to compare the two.
-    bool generalRayTests = false;
+    // Rays and trigger contacts test boxes, spheres and capsules with exact code of ours (tens
+    // of nanoseconds a ray, a few hundred a pair) and meshes with Bullet's general tests; true
+    // sends every shape through Bullet's (about 1.5 us a ray and several a pair), to compare.
+    bool generalShapeTests = false;
 
     // --- Counts for tests and benchmarks ---------------------------------------------------
     size_t colliderCount() const;

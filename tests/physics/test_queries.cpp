@@ -225,7 +225,7 @@ TEST(Raycast, ExactShapeTestsAgreeWithAMarchAndWithTheGeneralRay) {
                 if (d < 0) grazing = std::min(grazing, approach);
             }
             RaycastHit exact, general;
-            world.generalRayTests = false;
+            world.generalShapeTests = false;
             const bool exactHit = Raycast(t.scene(), origin, direction, exact, length, kAllLayers);
             if (grazing > 1e-3f && (!marched || nearest < length - 1e-3f)) {
                 ASSERT_EQ(exactHit, marched != nullptr) << where;
@@ -237,7 +237,7 @@ TEST(Raycast, ExactShapeTestsAgreeWithAMarchAndWithTheGeneralRay) {
                         << where << ": the normal does not face out of " << exact.gameObject->name;
                 }
             }
-            world.generalRayTests = true;
+            world.generalShapeTests = true;
             const bool generalHit = Raycast(t.scene(), origin, direction, general, length, kAllLayers);
             if (exactHit == generalHit &&
                 (!exactHit || (exact.collider.get() == general.collider.get() && std::abs(exact.distance - general.distance) < 0.03f)))

@@ -1,10 +1,16 @@
 // Trigger reports through the engine: enter on the first overlapping step, stay on every later
 // step, leave when the pair parts or one side is switched off, deactivated or destroyed; one
-// report per collider pair, to both objects.
+// report per collider pair, to both objects; the engine's exact contact tests against Bullet's.
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
+#include <fmt/format.h>
+
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/SphereCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "tests/physics/PhysicsProbes.h"
 #include "tests/support/TestEngine.h"
@@ -184,6 +190,100 @@ TEST_F(TriggerTest, ReplacingTheSceneMakesNoReports) {
     Step();
     EXPECT_EQ(TriggerProbe::allReports, before);
     EXPECT_TRUE(t.log().Captured().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The distance between two colliders found with nothing but ClosestPoint: projecting back and
+// forth between two convex shapes closes on their nearest points (on a common point when they
+// overlap), slowly where their near sides lie almost parallel.
+float Gap(const Collider& a, const Collider& b) {
+    Vec3 p = a.bounds().center(), q = p;
+    for (int i = 0; i < 50000; ++i) {
+        q = b.ClosestPoint(p);
+        const Vec3 next = a.ClosestPoint(q);
+        const bool settled = glm::length(next - p) < 1e-8f;
+        p = next;
+        if (settled) break;
+    }
+    return glm::length(p - q);
+}
+
+// Trigger contacts between boxes, spheres and capsules are tested by the engine's own exact
+// code. On random scenes stepped with their solids thrown about at random, every volume must be
+// reported touching exactly what lies within a millimetre of it (pairs within 3 mm of that edge
+// are left out), and nearly always what Bullet's general contact tests report on a copy of the
+// scene (those see a box's corners rounded by its margin, a few centimetres at most).
+TEST(TriggerContacts, ExactShapeTestsReportWhatLiesWithinAMillimetre) {
+    RegisterPhysicsProbes();
+    std::mt19937 rng(11);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto vec = [&](float a, float b) { return fmt::format("[{:.3f}, {:.3f}, {:.3f}]", uniform(a, b), uniform(a, b), uniform(a, b)); };
+    auto shape = [&](int i, bool trigger) {
+        const std::string flag = trigger ? R"("isTrigger": true, )" : "";
+        switch (i % 3) {
+            case 0: return fmt::format(R"({{"type": "BoxCollider", "fields": {{{}"size": {}}}}})", flag, vec(0.2f, 2));
+            case 1: return fmt::format(R"({{"type": "SphereCollider", "fields": {{{}"radius": {:.3f}}}}})", flag, uniform(0.1f, 1));
+            default:
+                return fmt::format(R"({{"type": "CapsuleCollider", "fields": {{{}"radius": {:.3f}, "height": {:.3f}}}}})", flag,
+                                   uniform(0.1f, 0.5f), uniform(0, 2.5f));
+        }
+    };
+    constexpr int kVolumes = 9, kSolids = 18;
+    int touching = 0, pairs = 0, agreeing = 0;
+    for (int scene = 0; scene < 4; ++scene) {
+        std::string objects;
+        for (int i = 0; i < kVolumes; ++i)
+            objects += fmt::format(R"({}{{"name": "V{}", "position": {}, "rotation": {}, "components": [{}, {{"type": "TriggerProbe"}}]}})",
+                                   i ? ", " : "", i, vec(-4, 4), vec(-180, 180), shape(i, true));
+        for (int i = 0; i < kSolids; ++i)
+            objects += fmt::format(R"(, {{"name": "S{}", "position": {}, "rotation": {}, "scale": {}, "components": [{}]}})", i,
+                                   vec(-5, 5), vec(-180, 180), i % 2 ? vec(0.5f, 1.5f) : "[1, 1, 1]", shape(i, false));
+        const std::string text = R"({"objects": [)" + objects + "]}";
+        TestEngine exact, general;
+        ASSERT_TRUE(exact.LoadScene(text));
+        ASSERT_TRUE(general.LoadScene(text));
+        PhysicsWorld::Of(general.scene())->generalShapeTests = true;
+        std::vector<const Collider*> others;
+        for (int i = 0; i < kVolumes; ++i) others.push_back(exact.Get<Collider>(fmt::format("V{}", i)));
+        for (int i = 0; i < kSolids; ++i) others.push_back(exact.Get<Collider>(fmt::format("S{}", i)));
+        for (int step = 0; step < 40; ++step) {
+            for (int i = 0; i < kSolids; ++i) {
+                const Vec3 to(uniform(-5, 5), uniform(-5, 5), uniform(-5, 5));
+                const Quat turn = EulerDegrees(Vec3(uniform(-180, 180), uniform(-180, 180), uniform(-180, 180)));
+                for (TestEngine* t : {&exact, &general}) t->Find(fmt::format("S{}", i))->SetPositionAndRotation(to, turn);
+            }
+            exact.Run(1, 0.02f);
+            general.Run(1, 0.02f);
+            for (int v = 0; v < kVolumes; ++v) {
+                // What the volume is touching this step: its enter and stay reports.
+                auto touched = [&](TestEngine& t) {
+                    const TriggerProbe& probe = *t.Get<TriggerProbe>(fmt::format("V{}", v));
+                    std::set<std::string> names;
+                    for (const std::string& r : probe.At(probe.steps))
+                        if (r.rfind("Exit", 0) != 0) names.insert(r.substr(r.find(' ') + 1, r.find('#') - r.find(' ') - 1));
+                    return names;
+                };
+                const std::set<std::string> mine = touched(exact), theirs = touched(general);
+                const Collider& volume = *others[v];
+                for (const Collider* other : others) {
+                    if (other == &volume) continue;
+                    const std::string& name = other->gameObject().name;
+                    ++pairs;
+                    agreeing += mine.count(name) == theirs.count(name);
+                    const float gap = Gap(volume, *other);
+                    if (gap > 1e-5f && std::abs(gap - 1e-3f) < 3e-3f) continue;
+                    EXPECT_EQ(mine.count(name) == 1, gap <= 1e-3f)
+                        << "scene " << scene << " step " << step << ": V" << v << " and " << name << " are " << gap << " m apart";
+                    touching += gap <= 1e-3f;
+                }
+            }
+        }
+    }
+    EXPECT_GT(touching, 200);  // enough meet to test something
+    EXPECT_GT(agreeing, pairs * 97 / 100) << agreeing << " of " << pairs;
 }
 
 }  // namespace
