@@ -586,7 +586,10 @@ struct PhysicsWorld::Impl {
             std::fill(placedInPass.begin(), placedInPass.end(), 0);
             syncPass = 1;
         }
-        if (!scene.TakeMovedObjects(moved)) {
+        // More objects moved than there are colliders (a horde's animated limbs, most of them
+        // without a collider of their own): each collider looks at its own transform chain
+        // instead of walking every moved tree.
+        if (!scene.TakeMovedObjects(moved) || moved.size() > colliders.size()) {
             for (auto& c : colliders) SyncCollider(*c, false);
             for (auto& b : bodies) b->moved = true;
             return;
