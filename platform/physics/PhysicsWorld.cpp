@@ -11,6 +11,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
+#include "platform/physics/RayGrid.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/ShapeQueries.h"
 #include "platform/physics/SphereCollider.h"
@@ -41,6 +42,8 @@ uint32_t ChainVersion(const GameObject& object) {
 // Overlap in the trigger tests: touching within a millimetre counts.
 constexpr float kTouchDistance = 1e-3f;
 constexpr float kMaxRayLength = 1e5f;
+// Rays up to this long find their candidates in the ray grid, longer ones in Bullet's tree.
+constexpr float kGridRayLength = 100;
 
 // What the world keeps per object, found by the object's handle slot: objects that move every
 // step are looked up every step, and this costs an index, not a hash.
@@ -71,6 +74,7 @@ struct ColliderSlot {
     size_t index = 0;     // in Impl::colliders
     Collider::Shape kind = Collider::Shape::Box;
     bool dead = false;    // removed while reports were being delivered; freed after them
+    RayGridPlace gridPlace;  // where the ray grid files it
 
     // Seen by rays, overlaps and new reports: not removed, and neither the collider nor its
     // object marked for destruction (dead for the game until they go at the end of the frame).
@@ -201,15 +205,19 @@ struct NearestRayHit : btBroadphaseRayCallback {
         }
         m_lambda_max = length;
     }
-    bool process(const btBroadphaseProxy* proxy) override {
-        const ColliderSlot* s = SlotOf(proxy);
-        if (!s || !s->Findable() || !(LayerBit(s->object->layer) & mask)) return true;
+    // Tests one collider; returns how far the ray still needs to look.
+    float Offer(const ColliderSlot* s) {
+        if (!s || !s->Findable() || !(LayerBit(s->object->layer) & mask)) return nearest;
         ShapeRayHit h;
         if (RayCollider(*s, origin, direction, nearest, general, h) && (h.distance < nearest || !hit)) {
             nearest = h.distance;
             hit = s;
             normal = h.normal;
         }
+        return nearest;
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        Offer(SlotOf(proxy));
         return true;
     }
 };
@@ -273,6 +281,8 @@ struct PhysicsWorld::Impl {
     // the broadphase itself searches none, so moving hundreds of plain colliders costs only
     // their tree updates.
     btHashedOverlappingPairCache triggerPairs;
+    // Short rays find their candidates here (see RayGrid.h); long ones walk the tree above.
+    RayGrid<ColliderSlot> rayGrid;
     bool queryChanged = true;  // a box in the query world moved or came since the last search
 
     // Rigid-body simulation: bodies and static copies of the solid colliders without a body.
@@ -480,8 +490,15 @@ struct PhysicsWorld::Impl {
         const Vec3 origin = o.position() + r * (o.lossyScale() * s.collider->center);
         s.xform = btTransform(ToBt(r), ToBt(origin));
         s.query.setWorldTransform(s.xform);
-        if (s.query.getBroadphaseHandle()) {
-            queryWorld.updateSingleAabb(&s.query);
+        // The box Bullet's own update would give it: the shape's, widened by the contact threshold.
+        btVector3 min, max;
+        s.shape->getAabb(s.xform, min, max);
+        const btVector3 widen(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        min -= widen;
+        max += widen;
+        rayGrid.Put(&s, s.gridPlace, FromBt(min), FromBt(max));
+        if (btBroadphaseProxy* proxy = s.query.getBroadphaseHandle()) {
+            queryBroadphase.setAabb(proxy, min, max, &queryDispatcher);
             queryChanged = true;
         }
         if (s.solid) {
@@ -642,6 +659,7 @@ struct PhysicsWorld::Impl {
     }
 
     void DetachCollider(ColliderSlot& s) {
+        rayGrid.Remove(&s, s.gridPlace);
         if (s.query.getBroadphaseHandle()) RemoveQuery(s);
         if (s.solid) {
             dynWorld.removeCollisionObject(s.solid.get());
@@ -1116,7 +1134,10 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     const Vec3 unit = direction / len;
     const Vec3 to = origin + unit * reach;
     NearestRayHit cb(origin, unit, reach, layerMask, generalShapeTests);
-    impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);
+    if (reach <= kGridRayLength)
+        impl_->rayGrid.Walk(origin, unit, reach, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
+    else
+        impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);
     if (recordRays) {
         const Vec3 stop = cb.hit ? origin + unit * cb.nearest : to;
         impl_->rayLines.push_back({origin, stop, cb.hit ? Color{1, 0, 0, 1} : Color{0.5f, 0.5f, 0.5f, 1}});

@@ -1,0 +1,119 @@
+#pragma once
+// Inside the physics layer: a grid of 2 m columns over the ground plane that hands a short ray
+// the few colliders whose boxes stand in the columns it crosses, nearest columns first. A
+// horde's thousands of limbs fill Bullet's tree so densely that a 2 m ray spent most of its
+// time walking it; here it looks at two or three columns. Colliders much wider than a column
+// (floors, walls) are kept aside and offered to every ray. Moving within its columns costs a
+// collider a comparison; columns are made as colliders reach them and kept (no allocation
+// once a level has been walked over).
+
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/Math.h"
+
+namespace vr {
+
+// Where an item is filed: each item carries one, as its member `gridPlace`.
+struct RayGridPlace {
+    int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    bool filed = false, aside = false;
+    uint32_t seen = 0;  // the last walk that offered it
+};
+
+template <typename Item>
+class RayGrid {
+public:
+    static constexpr float kCell = 2;
+    static constexpr int kWidest = 8;  // columns across beyond which a collider is kept aside
+    using Place = RayGridPlace;
+
+    // Files `item` by its world box (again, after it moved).
+    void Put(Item* item, Place& place, const Vec3& min, const Vec3& max) {
+        const int x0 = Column(min.x), z0 = Column(min.z), x1 = Column(max.x), z1 = Column(max.z);
+        const bool aside = x1 - x0 >= kWidest || z1 - z0 >= kWidest;
+        if (place.filed && place.aside == aside && (aside || (x0 == place.x0 && z0 == place.z0 && x1 == place.x1 && z1 == place.z1)))
+            return;
+        Remove(item, place);
+        place = Place{x0, z0, x1, z1, true, aside, place.seen};
+        if (aside) {
+            aside_.push_back(item);
+            return;
+        }
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) cells_[Key(x, z)].push_back(item);
+    }
+
+    void Remove(Item* item, Place& place) {
+        if (!place.filed) return;
+        if (place.aside) {
+            Erase(aside_, item);
+        } else {
+            for (int z = place.z0; z <= place.z1; ++z)
+                for (int x = place.x0; x <= place.x1; ++x) Erase(cells_[Key(x, z)], item);
+        }
+        place.filed = false;
+    }
+
+    // Offers `visit(item, place)` every item that may meet the segment from `origin` along unit
+    // `direction` for `length` metres: those kept aside, then the columns the segment crosses
+    // in order. `visit` returns how far the ray still needs to look (its nearest hit so far);
+    // columns that begin beyond it are not opened. Each item is offered once.
+    template <typename Visit>
+    void Walk(const Vec3& origin, const Vec3& direction, float length, Visit&& visit) {
+        ++walk_;
+        float reach = length;
+        for (Item* item : aside_) reach = Offer(item, visit, reach);
+        int x = Column(origin.x), z = Column(origin.z);
+        const int stepX = direction.x > 0 ? 1 : -1, stepZ = direction.z > 0 ? 1 : -1;
+        auto firstCrossing = [](float o, float d, int column) {
+            if (std::abs(d) < 1e-9f) return 1e30f;
+            const float edge = (d > 0 ? column + 1 : column) * kCell;
+            return (edge - o) / d;
+        };
+        float nextX = firstCrossing(origin.x, direction.x, x), nextZ = firstCrossing(origin.z, direction.z, z);
+        const float deltaX = std::abs(direction.x) < 1e-9f ? 1e30f : kCell / std::abs(direction.x);
+        const float deltaZ = std::abs(direction.z) < 1e-9f ? 1e30f : kCell / std::abs(direction.z);
+        float entered = 0;
+        while (entered <= reach) {
+            if (auto it = cells_.find(Key(x, z)); it != cells_.end())
+                for (Item* item : it->second) reach = Offer(item, visit, reach);
+            if (nextX < nextZ) {
+                entered = nextX;
+                nextX += deltaX;
+                x += stepX;
+            } else {
+                entered = nextZ;
+                nextZ += deltaZ;
+                z += stepZ;
+            }
+        }
+    }
+
+private:
+    static int Column(float v) { return static_cast<int>(std::floor(v / kCell)); }
+    static uint64_t Key(int x, int z) { return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z); }
+    static void Erase(std::vector<Item*>& list, Item* item) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == item) {
+                list[i] = list.back();
+                list.pop_back();
+                return;
+            }
+    }
+    template <typename Visit>
+    float Offer(Item* item, Visit& visit, float reach) {
+        Place& place = item->gridPlace;
+        if (place.seen == walk_) return reach;
+        place.seen = walk_;
+        return visit(item, reach);
+    }
+
+    std::unordered_map<uint64_t, std::vector<Item*>> cells_;
+    std::vector<Item*> aside_;
+    uint32_t walk_ = 0;
+};
+
+}  // namespace vr
