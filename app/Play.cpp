@@ -5,16 +5,52 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "app/Presentation.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/OpenAlOutput.h"
 #include "platform/device/Window.h"
 #include "platform/render/GlRenderer.h"
+#include "platform/render/Overlay.h"
+#include "platform/render/TextMesh.h"
 #include "platform/view/HeadMountedView.h"
 #include "platform/view/HeadTracker.h"
 
 namespace vr {
+
+std::string PlayControlsText() {
+    return "Controls: move the mouse or hold the arrow keys to look around; R recentres the view; F switches\n"
+           "between one view and a view per eye; Escape quits. Rest the gaze (the ring in the middle) on an\n"
+           "enemy to fire, on an item, a button or a teleport point to use it. The game pauses while the\n"
+           "window does not have the focus.";
+}
+
+namespace {
+
+// The controls over the first seconds of play, and a note while the game is paused.
+class DeskOverlay final : public OverlaySource {
+public:
+    static constexpr float kControlsSeconds = 8;
+    float shownFor = 0;   // seconds of play so far
+    bool paused = false;
+
+    void PaintOverlay(OverlayPainter& painter, int screenWidth, int screenHeight) override {
+        const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
+        if (paused) {
+            const Rect r{w * 0.2f, h * 0.42f, w * 0.6f, h * 0.16f};
+            painter.FillRect(r, Color{0, 0, 0, 0.7f});
+            painter.Text(nullptr, "Paused: click the window to go on", r, h * 0.045f, TextAnchor::MiddleCenter, Color{1, 1, 1, 1});
+        } else if (shownFor < kControlsSeconds) {
+            const float fade = std::min(1.0f, kControlsSeconds - shownFor);
+            const Rect r{w * 0.05f, h * 0.72f, w * 0.9f, h * 0.22f};
+            painter.FillRect(r, Color{0, 0, 0, 0.6f * fade});
+            painter.Text(nullptr, PlayControlsText(), r, h * 0.03f, TextAnchor::MiddleCenter, Color{1, 1, 1, fade});
+        }
+    }
+};
+
+}  // namespace
 
 int RunPlay(const PlayOptions& o) {
     Window window;
@@ -29,6 +65,8 @@ int RunPlay(const PlayOptions& o) {
     eo.dataDir = o.dataDir;
     eo.seed = o.seed;
     eo.device = o.device;
+    eo.logToStderr = !o.quiet;
+    eo.logHeader = "vrshooter play";
     Engine engine(eo);
     // A player at the desk may follow a link the game opens; headless runs only record it.
     engine.app.launchBrowser = true;
@@ -73,6 +111,8 @@ int RunPlay(const PlayOptions& o) {
     RenderRuntime& rendering = Rendering(engine);
     rendering.renderer = &renderer;
     rendering.drawEveryFrame = true;
+    DeskOverlay desk;
+    rendering.appOverlay = &desk;
     OpenAlOutput audio;
     if (audio.Open(error)) Audio(engine).output = &audio;
     else engine.log.Write("Sound: " + error + "; playing silent");
@@ -83,6 +123,7 @@ int RunPlay(const PlayOptions& o) {
         for (const WindowEvents::Key& k : events.keys) {
             if (k.down) e.input.Press(k.name);
             else e.input.Release(k.name);
+            if (k.down && k.name == "F") viewer.Pin(!viewer.stereo());
         }
         HeadInput head;
         head.mouseDx = events.mouseDx;
@@ -98,18 +139,33 @@ int RunPlay(const PlayOptions& o) {
         window.PollEvents(events);
         if (events.quit) running = false;
         if (events.resized) resize();
-        // Several gyroscope samples may come per frame: each is fed as it came.
-        for (const WindowEvents::GyroSample& g : events.gyro)
-            for (HeadTracker* t : engine.scene().FindObjectsOfType<HeadTracker>())
-                if (t->IsLive()) t->AddGyro(g.rate, g.accel, g.dt);
+        desk.paused = !events.focused;
+        if (desk.paused) {
+            // Nothing moves while the player is elsewhere; the picture keeps its pause note.
+            renderer.DrawFrame(engine.scene(), 0);
+            window.Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            last = Clock::now();
+            continue;
+        }
+        // Several gyroscope samples may come per frame: each is fed as it came, to the trackers
+        // found once for the frame.
+        if (!events.gyro.empty()) {
+            const std::vector<HeadTracker*> trackers = engine.scene().FindObjectsOfType<HeadTracker>();
+            for (const WindowEvents::GyroSample& g : events.gyro)
+                for (HeadTracker* t : trackers)
+                    if (t->IsLive()) t->AddGyro(g.rate, g.accel, g.dt);
+        }
         const auto now = Clock::now();
         const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 1e-4f, 0.1f);
         last = now;
+        desk.shownFor += dt;
         engine.Frame(dt);
         window.Present();
         if (engine.app.quitRequested()) running = false;
     }
     Audio(engine).output = nullptr;
+    rendering.appOverlay = nullptr;
     rendering.renderer = nullptr;
     engine.inputHandlers.clear();
     return 0;

@@ -22,7 +22,11 @@ struct PlayOptions {
     int width = 1280, height = 720;      // --width, --height of the window
     bool fullscreen = false;             // --fullscreen
     DeviceOptions device;                // --device-storage DIR, --device-fetch-from FILE
+    bool quiet = false;                  // --quiet: no log lines on stderr
 };
+
+// The controls of `play`, for its --help, the README and the first seconds on screen.
+std::string PlayControlsText();
 
 struct ScreenshotOptions {
     SimOptions sim;                      // the same options as `sim` (--scene, --frames, --dt, --script...)

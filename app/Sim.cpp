@@ -42,10 +42,8 @@ nlohmann::json DumpState(Engine& engine, const std::vector<SceneRange>& scenes, 
         jo["layer"] = o->layer;
         jo["active"] = o->activeInHierarchy();
         jo["activeSelf"] = o->activeSelf();
-        const Vec3 p = o->position();
-        const Vec3 e = o->eulerAngles();
-        jo["position"] = {p.x, p.y, p.z};
-        jo["rotation"] = {e.x, e.y, e.z};
+        jo["position"] = FieldCodec<Vec3>::Save(o->position());
+        jo["rotation"] = FieldCodec<Vec3>::Save(o->eulerAngles());
         Json comps = Json::array();
         for (const auto& c : o->components()) {
             Json jc;
@@ -71,6 +69,7 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
     eo.logToStderr = !options.quiet;
     eo.settleDownloads = true;
     eo.device = options.device;
+    eo.logHeader = options.logHeader;
     Engine engine(eo);
     engine.time.clockFollowsGameTime = true;
 
@@ -117,7 +116,13 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
 
     const float dt = static_cast<float>(options.dt);
     for (frame = 0; frame < options.frames && !reachedUntil && !engine.app.quitRequested(); ++frame) engine.Frame(dt);
-    if (!ranges.empty()) ranges.back().lastFrame = frame - 1;
+    if (!ranges.empty()) {
+        // A scene loaded at the end of the last frame ran in none: it shows that frame, as the
+        // scene it replaced does.
+        SceneRange& last = ranges.back();
+        last.lastFrame = frame - 1;
+        if (last.firstFrame > last.lastFrame) last.firstFrame = last.lastFrame;
+    }
     if (afterFrames) afterFrames(engine);
 
     if (!options.dump.empty()) {
@@ -128,73 +133,12 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
         }
         out << DumpState(engine, ranges, frame, options).dump(1) << "\n";
     }
+    if (!options.untilScene.empty() && !reachedUntil) {
+        std::cerr << "sim: the scene '" << options.untilScene << "' did not load in " << frame << " frames (the run ended in '"
+                  << engine.activeSceneName() << "')\n";
+        return 1;
+    }
     return 0;
-}
-
-// The doubts about `object` and its tree: templates left empty, and each type's own checks.
-static void CollectWarnings(const GameObject& object, const std::string& file, std::vector<std::string>& warnings) {
-    for (const auto& c : object.components()) {
-        const TypeInfo& type = c->type();
-        const std::string where = "warning: " + file + ": '" + object.Path() + "' " + type.name;
-        for (const FieldInfo& f : type.fields)
-            if (f.isTemplate && f.missing(*c) != RefState::Fine)
-                warnings.push_back(where + "." + f.name + ": no template set; nothing will be made from it");
-        std::vector<std::string> doubts;
-        for (const auto& check : type.checks) check(*c, doubts);
-        for (const auto& d : doubts) warnings.push_back(where + ": " + d);
-    }
-    for (const GameObject* child : object.children()) CollectWarnings(*child, file, warnings);
-}
-
-int RunValidate(const fs::path& assetsDir) {
-    if (!fs::is_directory(assetsDir)) {
-        std::cerr << "validate: " << assetsDir << " is not a folder\n";
-        return 2;
-    }
-    EngineOptions eo;
-    eo.assetsDir = assetsDir;
-    eo.logToStderr = false;
-    eo.logToFile = false;
-    eo.settingsInMemory = true;
-    Engine engine(eo);
-
-    std::vector<LoadProblem> problems;
-    std::vector<std::string> warnings;
-    size_t files = 0;
-    std::string why;
-    if (!engine.assets().LoadBuildList(&why)) problems.push_back({(assetsDir / "build.json").string(), "", why});
-    for (const auto& name : engine.assets().buildList())
-        if (!engine.assets().Resolve("scenes/" + name + ".json"))
-            problems.push_back({(assetsDir / "build.json").string(), "", "scene '" + name + "' has no file scenes/" + name + ".json"});
-
-    std::vector<fs::path> sceneFiles, templateFiles;
-    for (const char* folder : {"scenes", "templates"}) {
-        if (!fs::is_directory(assetsDir / folder)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(assetsDir / folder))
-            if (entry.is_regular_file() && entry.path().extension() == ".json")
-                (std::string(folder) == "scenes" ? sceneFiles : templateFiles).push_back(entry.path());
-    }
-    std::sort(sceneFiles.begin(), sceneFiles.end());
-    std::sort(templateFiles.begin(), templateFiles.end());
-    for (const auto& file : templateFiles) {
-        ++files;
-        const std::string asset = fs::relative(file, assetsDir).generic_string();
-        if (const GameObject* root = engine.assets().Template(asset, problems)) CollectWarnings(*root, file.string(), warnings);
-    }
-    for (const auto& file : sceneFiles) {
-        ++files;
-        Scene scratch(engine, file.stem().string(), false);
-        if (SceneLoader::LoadSceneFile(engine, scratch, file, problems))
-            for (const auto& o : scratch.objects())
-                if (!o->parent()) CollectWarnings(*o, file.string(), warnings);
-    }
-    for (const auto& p : problems) std::cout << p.Text() << "\n";
-    for (const auto& w : warnings) std::cout << w << "\n";
-    // Warnings do not fail the check: the content runs, but probably not as its designer meant.
-    std::cout << "validate: " << files << " files checked, " << problems.size() << " problems";
-    if (!warnings.empty()) std::cout << ", " << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings");
-    std::cout << "\n";
-    return problems.empty() ? 0 : 1;
 }
 
 int RunPack(const PackOptions& options) {

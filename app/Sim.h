@@ -24,13 +24,15 @@ struct SimOptions {
     bool autoplay = false;
     bool quiet = false;                  // no log lines on stderr
     DeviceOptions device;                // --device-storage DIR, --device-fetch-from FILE: a simulated phone
+    std::string logHeader = "vrshooter sim";  // the log file's first line for this run
 };
 
 // Called each frame at the input moment when --autoplay is on (set by the game's test player).
 using AutoplayFactory = std::function<std::function<void(Engine&)>()>;
 void SetAutoplayFactory(AutoplayFactory factory);
 
-// Runs the simulation; returns the process exit code (0, or 2 for a bad scene/script).
+// Runs the simulation; returns the process exit code: 0; 1 when the run did not do what it was
+// asked to show (`untilScene` never loaded); 2 for a bad scene, script or option.
 // `prepare` is called once the engine exists and the scene is loaded (screenshots hook in here).
 int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterFrames = {});
 
@@ -43,9 +45,13 @@ struct SceneRange {
 nlohmann::json DumpState(Engine& engine, const std::vector<SceneRange>& scenes, long long frames,
                          const SimOptions& options);
 
-// `vrshooter validate DIR`: every scene and template against the registry. Prints the problems;
-// returns the exit code (0 when none).
-int RunValidate(const std::filesystem::path& assetsDir);
+// `vrshooter validate [TARGET]`: a content folder (every scene and template in it), or one scene
+// or template file checked against the game's content (DefaultAssetsDir); empty: the game's
+// content. Prints each problem once (a broken template or material with the places that use
+// it), then the configuration warnings, then a summary line unless `quiet`. Returns the exit
+// code: 0 when there are no problems (warnings do not fail), 1 with problems, 2 when the target
+// is neither a folder nor a file.
+int RunValidate(const std::filesystem::path& target, bool quiet = false);
 
 // `vrshooter pack DIR --out FILE [--scene NAME]...`: a scene bundle of the content folder DIR
 // (docs/bundles.md). Prints what went in; returns 0, or 1 with the reason.

@@ -222,7 +222,7 @@ void SimScript::Execute(Engine& engine, const SimCommand& c) {
         if (!component) return report("'" + c.args[0] + "' has no " + c.args[1] + " component");
         if (c.verb == "set") {
             const FieldInfo* field = component->type().FindField(c.args[2]);
-            if (!field) return report(c.args[1] + " has no field '" + c.args[2] + "'");
+            if (!field) return report(c.args[1] + " has no field '" + c.args[2] + "' (" + FieldNamesText(component->type()) + ")");
             std::string problems;
             LiveContext ctx(engine, problems);
             field->load(*component, Json::parse(c.args[3]), ctx, "");

@@ -27,6 +27,7 @@ void PlayerController::Start() {
 void PlayerController::Damage(float dam) {
     RequireHealth();
     hpObj.SetDamage(dam);
+    engine().log.Info(fmt::format("Player hit for {:g}: health {:g} of {:g}", dam, hpObj.GetHp(), hpObj.GetStartHp()));
     Death(true);
     ViewDamage();
 }

@@ -4,6 +4,7 @@
 
 #include "core/PlayerController.h"
 #include "platform/physics/Physics.h"
+#include "platform/scene/Engine.h"
 
 namespace vr {
 
@@ -18,6 +19,10 @@ SightHit CastSight(const GameObject& self, float length) {
 void ThrowMissingPart(const Component& self, const char* part, bool wasEmpty) {
     const std::string who = "'" + self.gameObject().Path() + "'";
     throw MissingReference(wasEmpty ? who + " has no " + part : who + ": its " + part + " was destroyed", wasEmpty);
+}
+
+void TellDeath(const Component& self) {
+    self.engine().log.Info(fmt::format("{} '{}' died", self.type().name, self.gameObject().Path()));
 }
 
 GameObject& PlayerObject(const Ref<GameObject>& player, const Component& self) {

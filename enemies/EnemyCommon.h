@@ -63,6 +63,10 @@ void SetBonesKinematic(const GameObject& root, std::vector<Ref<Rigidbody>>& bone
 void LandAttack(const Ref<GameObject>& player, const Component& self, float damage, float& countdown,
                 float period, const Ref<AudioSource>& audio, const Asset<AudioClip>& sound);
 
+// Tells a person reading the log that the enemy `self` died ("Zombie 'Zombie3' died"): an
+// Info line, not one of the game's own.
+void TellDeath(const Component& self);
+
 // Sets `source`'s clip to `sound` (a no-op when it already holds it, so per-frame callers do
 // not copy the path).
 void SetClip(AudioSource& source, const Asset<AudioClip>& sound);

@@ -90,6 +90,7 @@ void EnemyMob::Death() {
     GameObject& self = gameObject();
     self.tag = "Untagged";
     death = true;
+    TellDeath(*this);
     AudioSource& audio = Part(audioManager, *this, "AudioSource");
     audio.loop = false;
     audio.PlayOneShot(audioDeath, 0.2f);

@@ -107,6 +107,7 @@ void Swat::Death() {
     obstacle->SetEnabled(false);
     self.tag = "Untagged";
     death = true;
+    TellDeath(*this);
     Part(psShot, *this, "muzzle flash (psShot)").SetActive(false);
     AudioSource& audio = Part(audioManager, *this, "AudioSource");
     audio.loop = false;

@@ -126,6 +126,7 @@ void Zombie::Death() {
     GameObject& self = gameObject();
     self.tag = "Untagged";
     death = true;
+    TellDeath(*this);
     AudioSource& audio = Part(audioManager, *this, "AudioSource");
     audio.loop = false;
     audio.PlayOneShot(audioDeath, 1);

@@ -29,6 +29,22 @@ void Animator::Bind() {
     if (!c) return;
     values_.reserve(c->parameters.size());
     for (const auto& p : c->parameters) values_.push_back(p.defaultValue);
+    latches_.clear();
+    for (const auto& t : c->transitions)
+        for (const auto& cond : t.conditions)
+            if (cond.test == Controller::Test::WasSetTo && !Latched(cond.parameter, cond.value))
+                latches_.push_back({cond.parameter, cond.value, false});
+}
+
+void Animator::Latch(int parameter, int value) {
+    for (auto& l : latches_)
+        if (l.parameter == parameter && l.value == value) l.set = true;
+}
+
+bool Animator::Latched(int parameter, int value) const {
+    for (const auto& l : latches_)
+        if (l.parameter == parameter && l.value == value) return l.set;
+    return false;
 }
 
 int Animator::ParamIndex(std::string_view param, Controller::ParamType type) {
@@ -49,12 +65,16 @@ int Animator::ParamIndex(std::string_view param, Controller::ParamType type) {
 
 void Animator::SetBool(std::string_view param, bool value) {
     const int i = ParamIndex(param, Controller::ParamType::Bool);
-    if (i >= 0) values_[i] = value ? 1 : 0;
+    if (i < 0) return;
+    values_[i] = value ? 1 : 0;
+    Latch(i, values_[i]);
 }
 
 void Animator::SetInteger(std::string_view param, int value) {
     const int i = ParamIndex(param, Controller::ParamType::Int);
-    if (i >= 0) values_[i] = value;
+    if (i < 0) return;
+    values_[i] = value;
+    Latch(i, value);
 }
 
 bool Animator::GetBool(std::string_view param) {
@@ -104,6 +124,7 @@ static bool Holds(const Controller::Condition& c, int value) {
         case Controller::Test::NotEqual: return value != c.value;
         case Controller::Test::Greater: return value > c.value;
         case Controller::Test::Less: return value < c.value;
+        case Controller::Test::WasSetTo: return value == c.value;  // or latched: see Advance
     }
     return false;
 }
@@ -116,11 +137,14 @@ void Animator::Advance(float dt) {
         if (t.from >= 0 && t.from != state_) continue;
         if (t.from < 0 && t.to == state_) continue;
         bool all = true;
-        for (const auto& c : t.conditions) all = all && Holds(c, values_[c.parameter]);
+        for (const auto& c : t.conditions)
+            all = all && (Holds(c, values_[c.parameter]) ||
+                          (c.test == Controller::Test::WasSetTo && Latched(c.parameter, c.value)));
         if (!all) continue;
         Enter(t.to);
         break;
     }
+    for (auto& l : latches_) l.set = false;
     const auto& state = bound_->states[state_];
     stateTime_ += dt * speed * state.speed;
     ApplyPose();

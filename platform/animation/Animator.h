@@ -61,6 +61,16 @@ private:
 
     std::shared_ptr<AnimatorController> bound_;  // held, so a replaced controller cannot be mistaken for a new one
     std::vector<int> values_;
+    // The (parameter, value) pairs that a "wasSetTo" condition watches, and whether each was set
+    // since the last frame.
+    struct Latch {
+        int parameter;
+        int value;
+        bool set;
+    };
+    std::vector<Latch> latches_;
+    void Latch(int parameter, int value);
+    bool Latched(int parameter, int value) const;
     std::vector<Ref<GameObject>> targets_;  // per track of the current state
     std::vector<std::string> warned_;
     int state_ = -1;

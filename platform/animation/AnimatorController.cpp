@@ -185,7 +185,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& j, 
                     const bool isBool = c->parameters[cond.parameter].type == ParamType::Bool;
                     int tests = 0;
                     for (const auto& [op, test] : {std::pair{"equals", Test::Equals}, {"notEqual", Test::NotEqual},
-                                                   {"greater", Test::Greater}, {"less", Test::Less}}) {
+                                                   {"greater", Test::Greater}, {"less", Test::Less},
+                                                   {"wasSetTo", Test::WasSetTo}}) {
                         if (!cj.contains(op)) continue;
                         ++tests;
                         const Json& v = cj[op];
@@ -195,7 +196,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& j, 
                         else { r.Fail(cw + "/" + op, std::string("expected a ") + (isBool ? "bool" : "whole number") + ", got " + v.dump()); return done(); }
                         if (isBool && (test == Test::Greater || test == Test::Less)) { r.Fail(cw + "/" + op, "a bool is compared with equals or notEqual"); return done(); }
                     }
-                    if (tests != 1) { r.Fail(cw, "expected exactly one of equals, notEqual, greater, less"); return done(); }
+                    if (tests != 1) { r.Fail(cw, "expected exactly one of equals, notEqual, greater, less, wasSetTo"); return done(); }
                     t.conditions.push_back(cond);
                 }
             }

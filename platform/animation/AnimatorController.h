@@ -49,7 +49,9 @@ public:
         float speed = 1;
         std::vector<Track> tracks;
     };
-    enum class Test { Equals, NotEqual, Greater, Less };
+    // WasSetTo: the parameter holds the value, or was set to it at some moment since the last
+    // frame (a value set and changed again within one frame still counts).
+    enum class Test { Equals, NotEqual, Greater, Less, WasSetTo };
     struct Condition {
         int parameter = 0;        // index into parameters
         Test test = Test::Equals;

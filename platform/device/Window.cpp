@@ -103,6 +103,8 @@ void Window::PollEvents(WindowEvents& events) {
                 break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) events.resized = true;
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) events.focused = false;
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) events.focused = true;
                 break;
             case SDL_SENSORUPDATE: {
                 SDL_Sensor* s = SDL_SensorFromInstanceID(ev.sensor.which);

@@ -25,6 +25,7 @@ struct WindowOptions {
 struct WindowEvents {
     bool quit = false;     // the window was closed or Escape pressed
     bool resized = false;  // the drawable size changed (DrawableSize has the new one)
+    bool focused = true;   // the window has the keyboard focus (kept across polls)
     struct Key {
         std::string name;  // SDL's key name: "A", "Left", "Return"...
         bool down;

@@ -11,6 +11,8 @@ namespace vr {
 void RegisterNavigationComponents(Registry& registry) {
     registry.Add<NavMeshAgent>();
     registry.Add<NavMeshObstacle>();
+    registry.AddSceneSetting("navigation", {"agentRadius", "agentHeight", "agentMaxClimb", "agentMaxSlope", "cellSize",
+                                            "cellHeight", "walkableLayers", "maxAgents", "build", "baked"});
 }
 
 void RegisterNavigationSystems(Engine& engine) {

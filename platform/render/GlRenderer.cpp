@@ -16,6 +16,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Overlay.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
 #include "platform/scene/Engine.h"
@@ -1148,6 +1149,10 @@ struct GlRenderer::Impl {
                 source->PaintOverlay(pass, sw, sh);
                 pass.FlushFills();
             }
+        if (OverlaySource* extra = Rendering(engine).appOverlay) {
+            extra->PaintOverlay(pass, sw, sh);
+            pass.FlushFills();
+        }
         glEnable(GL_DEPTH_TEST);
     }
 

@@ -15,6 +15,8 @@
 namespace vr {
 
 class BlobShadow;
+class OverlaySource;
+
 class Engine;
 class GameObject;
 class Light;
@@ -39,6 +41,8 @@ struct RenderRuntime {
     // The gaze marker's depth costs a ray against every mesh each frame: it is measured only
     // while a renderer is attached, or when this is set (tests).
     bool measureGazeDepth = false;
+    // Painted over the scene's own overlay in every view (the desktop's help and pause notes).
+    OverlaySource* appOverlay = nullptr;
 };
 RenderRuntime& Rendering(Engine& engine);
 

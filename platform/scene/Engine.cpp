@@ -45,16 +45,18 @@ BundleRules RegisteredComponentTypes() {
 
 Engine::Engine(EngineOptions options, std::span<const EngineModule> modules)
     : log(options.logToStderr), app(log), options_(std::move(options)) {
-    for (const EngineModule& m : modules) {
+    Registry::Global().MarkEngineTypes(true);
+    for (const EngineModule& m : modules)
         if (m.registerComponents) m.registerComponents(Registry::Global());
+    Registry::Global().MarkEngineTypes(false);
+    for (const EngineModule& m : modules)
         if (m.registerSystems) m.registerSystems(*this);
-    }
     if (options_.dataDir.empty()) options_.dataDir = DefaultDataDir();
     if (options_.assetsDir.empty()) options_.assetsDir = DefaultAssetsDir();
     if (options_.installedBundle.empty()) options_.installedBundle = DefaultInstalledBundle();
     std::error_code ec;
     if (!options_.settingsInMemory || options_.logToFile) fs::create_directories(options_.dataDir, ec);
-    if (options_.logToFile) log.OpenFile(options_.dataDir / "vrshooter.log");
+    if (options_.logToFile) log.OpenFile(options_.dataDir / "vrshooter.log", options_.logHeader);
     if (options_.settingsInMemory)
         settings_ = std::make_unique<Settings>(&log);
     else
@@ -138,7 +140,11 @@ bool Engine::LoadSceneNow(std::string_view name) {
     }
     auto file = SceneFile(name);
     if (!file) {
-        log.Write(fmt::format("Scene '{}' is not in the build list nor in a loaded bundle", name));
+        std::string known;
+        for (const auto& listed : assets_->buildList()) known += (known.empty() ? "" : ", ") + listed;
+        for (const auto& [extra, _] : extraScenes_) known += (known.empty() ? "" : ", ") + extra;
+        log.Warn(fmt::format("Scene '{}' is not in the build list nor in a loaded bundle (scenes: {})", name,
+                             known.empty() ? "none" : known));
         return false;
     }
     return LoadSceneFileNow(*file, std::string(name));
@@ -154,7 +160,7 @@ bool Engine::LoadSceneFileNow(const fs::path& file, std::string name) {
     std::unique_ptr<Scene> next = MakeScene(name);
     std::vector<LoadProblem> problems;
     if (!SceneLoader::LoadSceneFile(*this, *next, file, problems)) {
-        log.Write(fmt::format("Scene '{}' could not be loaded:\n{}", name, ProblemsText(problems)));
+        log.Warn(fmt::format("Scene '{}' could not be loaded:\n{}", name, ProblemsText(problems)));
         return false;
     }
     ReplaceScene(std::move(next));
@@ -162,10 +168,16 @@ bool Engine::LoadSceneFileNow(const fs::path& file, std::string name) {
 }
 
 void Engine::ReplaceScene(std::unique_ptr<Scene> next) {
+    // The readable console: what repeated in the scene that ends, then what comes next.
+    log.FlushRepeats();
+    if (!scene_->name().empty())
+        log.Info(fmt::format("Scene '{}' ended after {:.1f} s; '{}' loads", scene_->name(), time.timeSinceSceneLoad,
+                             next->name()));
     scene_->Teardown();
     scene_ = std::move(next);
     time.timeSinceSceneLoad = 0;
     scene_->Begin();
+    log.Info(fmt::format("Scene '{}' loaded: {} objects", scene_->name(), scene_->objects().size()));
     if (onSceneLoaded) onSceneLoaded(scene_->name());
 }
 
@@ -181,7 +193,7 @@ static void GuardSystem(Log& log, const char* phase, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        log.Write(fmt::format("Error in the engine's {}: {}", phase, e.what()));
+        log.Warn(fmt::format("Error in the engine's {}: {}", phase, e.what()));
     }
 }
 

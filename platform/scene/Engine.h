@@ -49,6 +49,7 @@ struct EngineOptions {
     uint64_t seed = 1;
     bool logToStderr = true;
     bool logToFile = true;            // <dataDir>/vrshooter.log
+    std::string logHeader = "vrshooter";  // the log file's first line for this run
     bool settingsInMemory = false;    // tests: no settings file at all
     // The headless simulation: a download started in one frame is done in the next, whatever the
     // network does (the frame waits for it), so runs repeat exactly.

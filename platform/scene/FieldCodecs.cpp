@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 
 #include "platform/scene/Registry.h"
@@ -17,6 +18,15 @@ std::string JsonTypeName(const Json& j) {
         case Json::value_t::object: return "an object";
         default: return "something else";
     }
+}
+
+Json FloatJson(float v) {
+    if (!std::isfinite(v)) return Json(v);  // written as null, as the JSON library does
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    double shortest = v;
+    std::from_chars(text, end, shortest);
+    return Json(shortest);
 }
 
 Json SaveObjectRef(const GameObject* object) {
@@ -82,8 +92,7 @@ void FieldCodec<Color>::Load(const Json& j, Color& v, LoadContext& ctx, const st
 }
 
 Json FieldCodec<Quat>::Save(const Quat& q) {
-    const Vec3 e = ToEulerDegrees(q);
-    return Json::array({e.x, e.y, e.z});
+    return FieldCodec<Vec3>::Save(ToEulerDegrees(q));
 }
 
 void FieldCodec<Quat>::Load(const Json& j, Quat& v, LoadContext& ctx, const std::string& where) {

@@ -47,6 +47,8 @@ public:
 };
 
 std::string JsonTypeName(const Json& j);
+// A float as the shortest decimal that reads back as the same float (0.4, not 0.4000000059604645).
+Json FloatJson(float v);
 // The path of `object` as a scene file names it, or {"template": path} for a template root.
 Json SaveObjectRef(const GameObject* object);
 
@@ -82,7 +84,7 @@ struct FieldCodec<int> : PlainCodec<int> {
 template <>
 struct FieldCodec<float> : PlainCodec<float> {
     static std::string TypeName() { return "float"; }
-    static Json Save(float v) { return v; }
+    static Json Save(float v) { return FloatJson(v); }
     static void Load(const Json& j, float& v, LoadContext& ctx, const std::string& where);
 };
 
@@ -99,21 +101,21 @@ struct FieldCodec<std::string> : PlainCodec<std::string> {
 template <>
 struct FieldCodec<Vec2> : PlainCodec<Vec2> {
     static std::string TypeName() { return "Vec2"; }
-    static Json Save(const Vec2& v) { return Json::array({v.x, v.y}); }
+    static Json Save(const Vec2& v) { return Json::array({FloatJson(v.x), FloatJson(v.y)}); }
     static void Load(const Json& j, Vec2& v, LoadContext& ctx, const std::string& where);
 };
 
 template <>
 struct FieldCodec<Vec3> : PlainCodec<Vec3> {
     static std::string TypeName() { return "Vec3"; }
-    static Json Save(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+    static Json Save(const Vec3& v) { return Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)}); }
     static void Load(const Json& j, Vec3& v, LoadContext& ctx, const std::string& where);
 };
 
 template <>
 struct FieldCodec<Color> : PlainCodec<Color> {
     static std::string TypeName() { return "Color"; }
-    static Json Save(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+    static Json Save(const Color& c) { return Json::array({FloatJson(c.r), FloatJson(c.g), FloatJson(c.b), FloatJson(c.a)}); }
     static void Load(const Json& j, Color& v, LoadContext& ctx, const std::string& where);
 };
 

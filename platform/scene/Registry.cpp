@@ -72,6 +72,13 @@ const OpInfo* TypeInfo::FindOp(std::string_view op, ArgKind arg) const {
     return FindOp(op);
 }
 
+std::string FieldNamesText(const TypeInfo& type) {
+    if (type.fields.empty()) return "it has no fields";
+    std::string out = "fields: ";
+    for (size_t i = 0; i < type.fields.size(); ++i) out += (i ? ", " : "") + type.fields[i].name;
+    return out;
+}
+
 Registry& Registry::Global() {
     static Registry registry;
     return registry;

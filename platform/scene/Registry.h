@@ -95,6 +95,8 @@ struct FieldInfo {
     // A template the component copies at run time (a rocket's blast): `validate` warns when it
     // is left empty (see TypeBuilder::Template and scene/TemplateCopy.h).
     bool isTemplate = false;
+    // A reference the component cannot work without (`validate` warns when it is left empty).
+    bool required = false;
 };
 
 namespace detail {
@@ -116,6 +118,7 @@ bool Holds(const std::vector<V>& list, const void* reference) {
 struct TypeInfo {
     std::string name;
     uint8_t hooks = 0;  // the per-frame hooks the type overrides (HookMask bits)
+    bool engineType = false;  // registered by an engine subsystem, not by the game's table
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
@@ -133,6 +136,9 @@ struct TypeInfo {
     // name (whose argument check then reports the mismatch). Null when no operation has the name.
     const OpInfo* FindOp(std::string_view op, ArgKind arg) const;
 };
+
+// "fields: hp, psBlood, ..." (or "no fields"), for errors that name an unknown field.
+std::string FieldNamesText(const TypeInfo& type);
 
 // The type record of a registered component class; throws std::logic_error when T is not registered.
 template <typename T>
@@ -152,7 +158,18 @@ public:
     const TypeInfo* Find(std::string_view name) const;
     const std::vector<std::unique_ptr<TypeInfo>>& Types() const { return types_; }
 
+    // A key of a scene file's "settings" that a subsystem reads, with the keys its object may
+    // hold. The loader refuses any other key, so a misspelt setting is not silently ignored.
+    void AddSceneSetting(std::string key, std::vector<std::string> keys) { sceneSettings_[std::move(key)] = std::move(keys); }
+    const std::map<std::string, std::vector<std::string>, std::less<>>& SceneSettings() const { return sceneSettings_; }
+
+    // While true, types added are marked as the engine's own (the engine sets it around its
+    // subsystems' registration; the component reference groups types by it).
+    void MarkEngineTypes(bool engine) { markEngine_ = engine; }
+
 private:
+    bool markEngine_ = false;
+    std::map<std::string, std::vector<std::string>, std::less<>> sceneSettings_;
     std::vector<std::unique_ptr<TypeInfo>> types_;
     std::map<std::string, TypeInfo*, std::less<>> byName_;
 };
@@ -179,6 +196,12 @@ public:
     // A check of legal but unwise values for `validate`: `check(component, warnings)` appends
     // one line per doubt ("loopduration is 0: the colours are not finite").
     TypeBuilder& Check(std::function<void(const T&, std::vector<std::string>&)> check);
+    // Marks the field registered last as a reference the component cannot work without:
+    //     t.Field("psBlood", &Zombie::psBlood, "blood effect played on each hit").Required();
+    TypeBuilder& Required() {
+        if (!info_.fields.empty()) info_.fields.back().required = true;
+        return *this;
+    }
 
     // A nested enumeration, e.g. Enum<Type>("Type", {{"Ground", Type::Ground}, ...}). Register it
     // before the fields that use it. In files its values are given by name or by number.
@@ -220,6 +243,7 @@ void Registry::Add() {
         info->hooks = T::OverriddenHooks();
     else
         info->hooks = detail::OverriddenHooks(&T::FixedUpdate, &T::Update, &T::OnGUI);
+    info->engineType = markEngine_;
     info->create = [] { return std::unique_ptr<Component>(new T()); };
     TypeBuilder<T> builder(*info);
     T::Describe(builder);

@@ -14,7 +14,7 @@ Scene::Scene(Engine& engine, std::string name, bool running)
 Scene::~Scene() { Teardown(); }
 
 void LogHookError(Engine& engine, const Component& component, const char* hook, const std::exception& e) {
-    engine.log.Write(DescribeHookError(component, hook, e));
+    engine.log.Warn(DescribeHookError(component, hook, e));
 }
 
 // --- Objects -----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -271,6 +272,31 @@ GameObject* ReadObject(const Json& jo, GameObject* parent, FileContext& ctx, con
     return object;
 }
 
+std::string KeysText(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const auto& k : keys) out += (out.empty() ? "" : ", ") + k;
+    return out.empty() ? "none" : out;
+}
+
+// Only the keys the engine's subsystems read: a misspelt one would silently do nothing.
+void CheckSettingKeys(const Json& settings, FileContext& ctx) {
+    const auto& known = Registry::Global().SceneSettings();
+    std::vector<std::string> names;
+    for (const auto& [key, _] : known) names.push_back(key);
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        const auto k = known.find(it.key());
+        if (k == known.end()) {
+            ctx.Problem("/settings/" + it.key(), "unknown key '" + it.key() + "' in the scene settings (known: " + KeysText(names) + ")");
+            continue;
+        }
+        if (!it.value().is_object()) continue;  // the subsystem reports a wrong type itself
+        for (auto sub = it.value().begin(); sub != it.value().end(); ++sub)
+            if (std::find(k->second.begin(), k->second.end(), sub.key()) == k->second.end())
+                ctx.Problem("/settings/" + it.key() + "/" + sub.key(),
+                            "unknown key '" + sub.key() + "' in settings." + it.key() + " (known: " + KeysText(k->second) + ")");
+    }
+}
+
 void LoadPendingFields(FileContext& ctx) {
     for (auto& p : ctx.pending) {
         const TypeInfo& type = p.component->type();
@@ -278,7 +304,7 @@ void LoadPendingFields(FileContext& ctx) {
             const std::string at = p.where + "/" + it.key();
             const FieldInfo* f = type.FindField(it.key());
             if (!f) {
-                ctx.Problem(at, "unknown field '" + it.key() + "' of " + type.name);
+                ctx.Problem(at, "unknown field '" + it.key() + "' of " + type.name + " (" + FieldNamesText(type) + ")");
                 continue;
             }
             f->load(*p.component, it.value(), ctx, at);
@@ -301,7 +327,10 @@ bool SceneLoader::LoadSceneFile(Engine& engine, Scene& scene, const fs::path& fi
         if (!IsOneOf(it.key(), {"objects", "settings"})) ctx.Problem("/" + it.key(), "unknown key '" + it.key() + "' in a scene");
     if (j.contains("settings")) {
         if (!j["settings"].is_object()) ctx.Problem("/settings", "expected an object");
-        else scene.settings = j["settings"];
+        else {
+            CheckSettingKeys(j["settings"], ctx);
+            scene.settings = j["settings"];
+        }
     }
     if (j.contains("objects")) {
         const Json& objects = j["objects"];

@@ -31,7 +31,7 @@ std::string DescribeHookError(const Component& component, std::string_view hook,
 }
 
 void Scheduler::Report(const Component& target, std::string_view where, const std::exception& e) {
-    log_.Write(DescribeHookError(target, where, e));
+    log_.Warn(DescribeHookError(target, where, e));
 }
 
 bool Scheduler::Invoke(Component& target, std::string_view op, double now, double delay, double period) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "enemies/SmartZombie.h"
@@ -114,6 +116,27 @@ TEST(SmartZombieTest, DiesQuietlyAndTurnsWhenThePlayerEntersItsVolume) {
     EXPECT_FLOAT_EQ(self->GetComponent<AudioSource>()->oneShots().back().volume, 0.2f) << "the death sound at 0.2";
     t.Run(2 * kFramesPerSecond + 2, kEnemyDt);
     EXPECT_FALSE(self->GetComponent<AudioSource>()->enabled()) << "LastEvent, 2 s after death";
+}
+
+// Its code sets "Stage" back to 1 in every frame after death; the shipped controller's death
+// state is one that nothing leaves, so the dead zombie lies in its death pose until removed.
+TEST(SmartZombieTest, TheShippedControllerKeepsTheDeathPose) {
+    TestEngine t;
+    WriteEnemyContent(t);
+    std::ifstream shipped(std::filesystem::path(VR_SOURCE_ASSETS) / "animators/smart_zombie.json");
+    std::stringstream text;
+    text << shipped.rdbuf();
+    t.WriteAsset("animators/enemy.json", text.str());
+    ASSERT_TRUE(t.LoadScene(EnemyScene(PlayerAt("[0, 0, 10]") + ", " + EnemyAt("SmartZombie", "Smart", "[0, 0, -4]", 0))));
+    t.Run(kFramesPerSecond, kEnemyDt);
+    auto* animator = t.Get<Animator>("Smart");
+    EXPECT_EQ(animator->currentState(), "Run");
+    t.Get<SmartZombie>("Smart")->Damage(30);
+    for (int i = 0; i < 3 * kFramesPerSecond; ++i) {
+        t.Run(1, kEnemyDt);
+        ASSERT_EQ(animator->currentState(), "Dead") << "frame " << i << " after death";
+    }
+    EXPECT_EQ(Stage(t, "Smart"), 1) << "the code still sets Stage 1 after death";
 }
 
 }  // namespace

@@ -85,6 +85,55 @@ TEST_F(SimTest, UntilSceneStopsWhenTheSceneLoads) {
     Json d = Dump();
     EXPECT_EQ(d["scene"], "Next");
     EXPECT_EQ(d["frames"], 61);
+    // Next loaded at the end of the last frame and ran in none: it shows that frame.
+    EXPECT_EQ(d["scenes"][0], (Json{{"name", "Start"}, {"firstFrame", 0}, {"lastFrame", 60}}));
+    EXPECT_EQ(d["scenes"][1], (Json{{"name", "Next"}, {"firstFrame", 60}, {"lastFrame", 60}}));
+
+    // A level test whose scene never comes fails, and says so.
+    Script("time 1 load Start\n");
+    options.frames = 90;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSim(options), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("sim: the scene 'Next' did not load in 90 frames (the run ended in 'Start')"), std::string::npos) << err;
+    EXPECT_EQ(Dump()["frames"], 90) << "the dump is still written";
+}
+
+TEST_F(SimTest, StderrCollapsesRepeatsWhileTheDumpKeepsEveryLine) {
+    RegisterTestComponents();
+    t.WriteAsset("scenes/Loud.json", R"({"objects": [{"name": "Bell", "components": [{"type": "Recorder"}]}]})");
+    options.sceneFile = t.assetsDir() / "scenes/Loud.json";
+    options.script.clear();
+    options.frames = 10;
+    options.quiet = false;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(RunSim(options), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    auto count = [](const std::string& text, const std::string& line) {
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(err, "Bell.Update\n"), 1u) << err;
+    EXPECT_NE(err.find("\"Bell.Update\" ... 9 more times"), std::string::npos) << err;
+    EXPECT_NE(err.find("Scene 'Loud' loaded: 1 objects"), std::string::npos) << "a line for what happened: " << err;
+    const Json dump = Dump();
+    size_t kept = 0;
+    for (const auto& line : dump["log"]) kept += line == "Bell.Update";
+    EXPECT_EQ(kept, 10u) << "the dump keeps every line";
+    EXPECT_EQ(dump["log"].dump().find("loaded:"), std::string::npos) << "info lines are not the game's own";
+}
+
+TEST_F(SimTest, TheDumpWritesFloatsAsTheyReadBack) {
+    Script("frame 0 set Target Everything speed 0.4\nframe 0 set Target Everything offset [0.1, 2.5, -0.3]\n");
+    options.frames = 2;
+    ASSERT_EQ(RunSim(options), 0);
+    std::ifstream in(options.dump);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"speed\": 0.4,"), std::string::npos);
+    EXPECT_NE(text.find("0.1,"), std::string::npos);
+    EXPECT_EQ(text.find("0.4000000"), std::string::npos);
+    EXPECT_EQ(text.find("0.100000"), std::string::npos);
 }
 
 TEST_F(SimTest, ScriptProblems) {
