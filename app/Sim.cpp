@@ -91,6 +91,17 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
         if (!options.untilScene.empty() && name == options.untilScene) reachedUntil = true;
     };
 
+    // A scene asked for by a name the run does not know: say which names it knows.
+    auto knownScenes = [&] {
+        std::string names;
+        for (const auto& listed : engine.assets().buildList()) names += (names.empty() ? "" : ", ") + listed;
+        return names.empty() ? std::string("none") : names;
+    };
+    if (!options.scene.empty() && !engine.SceneFile(options.scene)) {
+        std::cerr << "sim: no scene '" << options.scene << "' in the build list (scenes: " << knownScenes() << ")\n";
+        return 2;
+    }
+
     bool loaded;
     if (!options.sceneFile.empty()) {
         loaded = engine.LoadSceneFileNow(options.sceneFile);
@@ -135,7 +146,9 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
     }
     if (!options.untilScene.empty() && !reachedUntil) {
         std::cerr << "sim: the scene '" << options.untilScene << "' did not load in " << frame << " frames (the run ended in '"
-                  << engine.activeSceneName() << "')\n";
+                  << engine.activeSceneName() << "')";
+        if (!engine.SceneFile(options.untilScene)) std::cerr << "; it is no scene the run knows (scenes: " << knownScenes() << ")";
+        std::cerr << "\n";
         return 1;
     }
     return 0;

@@ -140,11 +140,7 @@ bool Engine::LoadSceneNow(std::string_view name) {
     }
     auto file = SceneFile(name);
     if (!file) {
-        std::string known;
-        for (const auto& listed : assets_->buildList()) known += (known.empty() ? "" : ", ") + listed;
-        for (const auto& [extra, _] : extraScenes_) known += (known.empty() ? "" : ", ") + extra;
-        log.Warn(fmt::format("Scene '{}' is not in the build list nor in a loaded bundle (scenes: {})", name,
-                             known.empty() ? "none" : known));
+        log.Warn(fmt::format("Scene '{}' is not in the build list nor in a loaded bundle", name));
         return false;
     }
     return LoadSceneFileNow(*file, std::string(name));
