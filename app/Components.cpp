@@ -45,6 +45,7 @@ void PrintText(std::ostream& out, const TypeInfo& type) {
             << std::string(defaults[i].size() < defaultWidth ? defaultWidth - defaults[i].size() + 2 : 2, ' ')
             << f.description << "\n";
     }
+    for (const auto& l : type.live) out << "  live " << l.name << " (" << l.typeName << "): " << l.description << "\n";
     if (!type.ops.empty()) {
         out << "  operations:";
         for (const auto& op : type.ops) out << " " << OpText(op);
@@ -67,6 +68,12 @@ void PrintMarkdown(std::ostream& out, const TypeInfo& type) {
         for (const auto& f : type.fields)
             out << "| `" << f.name << "` | " << Cell(f.typeName) << " | `" << Cell(DefaultText(type, f, *fresh)) << "` | "
                 << Cell(f.description) << " |\n";
+        out << "\n";
+    }
+    if (!type.live.empty()) {
+        out << "Live values (in the sim dump and sim script expectations):\n\n";
+        for (const auto& l : type.live)
+            out << "- `" << l.name << "` (" << l.typeName << (l.set ? ", settable" : "") << "): " << l.description << "\n";
         out << "\n";
     }
     if (!type.ops.empty()) {

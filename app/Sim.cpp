@@ -52,6 +52,11 @@ nlohmann::json DumpState(Engine& engine, const std::vector<SceneRange>& scenes, 
             Json fields = Json::object();
             for (const auto& f : c->type().fields) fields[f.name] = f.save(*c);
             jc["fields"] = fields;
+            if (!c->type().live.empty()) {
+                Json live = Json::object();
+                for (const auto& l : c->type().live) live[l.name] = l.get(*c);
+                jc["live"] = std::move(live);
+            }
             comps.push_back(std::move(jc));
         }
         jo["components"] = std::move(comps);

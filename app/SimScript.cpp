@@ -221,11 +221,26 @@ void SimScript::Execute(Engine& engine, const SimCommand& c) {
         Component* component = object->GetComponent(c.args[1]);
         if (!component) return report("'" + c.args[0] + "' has no " + c.args[1] + " component");
         if (c.verb == "set") {
-            const FieldInfo* field = component->type().FindField(c.args[2]);
-            if (!field) return report(c.args[1] + " has no field '" + c.args[2] + "' (" + FieldNamesText(component->type()) + ")");
+            const TypeInfo& type = component->type();
+            const FieldInfo* field = type.FindField(c.args[2]);
+            const LiveInfo* live = type.FindLive(field && !field->mirrors.empty() ? field->mirrors : c.args[2]);
+            if (!field && (!live || !live->set))
+                return report(c.args[1] + " has no field '" + c.args[2] + "' (" + FieldNamesText(type) + ")" +
+                              (live ? "; its live value '" + live->name + "' can only be read" : ""));
             std::string problems;
             LiveContext ctx(engine, problems);
-            field->load(*component, Json::parse(c.args[3]), ctx, "");
+            const Json value = Json::parse(c.args[3]);
+            if (field) field->load(*component, value, ctx, "");
+            // A field that only copies live state (the player's hp) sets that state too, so the
+            // game sees the value and not just the copy.
+            if (live && live->set) {
+                try {
+                    live->set(*component, value, ctx, "");
+                } catch (const MissingReference&) {
+                    // Not started yet: the field alone is the value it will start from.
+                    if (!field) throw;
+                }
+            }
             if (!problems.empty()) report(problems);
             return;
         }

@@ -20,8 +20,8 @@ const DamageRule kSceneryRule{kSceneryHurt, {}};
 }  // namespace
 
 void DeathZone::Describe(TypeBuilder<DeathZone>& t) {
-    t.Field("falseDeath", &DeathZone::falseDeath);
-    t.Field("deleteBefore", &DeathZone::deleteBefore);
+    t.Field("falseDeath", &DeathZone::falseDeath, "true: the player takes a heavy hit of 90 times the stored \"Difficulty\"; false: 100 and the scene \"Death\"");
+    t.Field("deleteBefore", &DeathZone::deleteBefore, "true: the volume is removed 0.2 s after any collider enters it");
 }
 
 void DeathZone::OnTriggerEnter(Collider& other) {

@@ -7,7 +7,8 @@
 namespace vr {
 
 void DestructibleObject::Describe(TypeBuilder<DestructibleObject>& t) {
-    t.Field("effects", &DestructibleObject::effects);
+    t.Field("effects", &DestructibleObject::effects, "templates copied at the object's position and rotation when it breaks, in this order");
+    t.Live("health", [](DestructibleObject& d) { return d.health().GetHp(); }, "health now, hit points");
     t.RankedOp("Damage", &DestructibleObject::Damage, DamageRank::kDestructibleObject);
 }
 

@@ -8,8 +8,8 @@ namespace vr {
 
 void HpMachine::Describe(TypeBuilder<HpMachine>& t) {
     t.Enum<Type>("Type", {{"AnimationType", Type::AnimationType}, {"PhysicalType", Type::PhysicalType}});
-    t.Field("health", &HpMachine::health);
-    t.Field("type", &HpMachine::type);
+    t.Field("health", &HpMachine::health, "hit points; never below 0");
+    t.Field("type", &HpMachine::type, "what happens at 0 health: AnimationType sets \"Stage\" 2 on its Animator (it needs one); PhysicalType adds a Rigidbody so it falls");
     t.RankedOp("Damage", &HpMachine::Damage, DamageRank::kHpMachine);
 }
 

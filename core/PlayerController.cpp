@@ -7,8 +7,11 @@
 namespace vr {
 
 void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
-    t.Field("hp", &PlayerController::hp);
-    t.Field("cameraCanvasBloodHP", &PlayerController::cameraCanvasBloodHP);
+    t.Field("hp", &PlayerController::hp, "starting health, hit points, times the stored \"Difficulty\"; while playing, a copy of the health at the last hit or heal (the live value is \"health\")").Mirrors("health");
+    t.Field("cameraCanvasBloodHP", &PlayerController::cameraCanvasBloodHP, "the blood overlay in front of the head camera: its MeshRenderer colour becomes (k, 0, 0, k), k the share of health lost").Required();
+    t.Live("health", [](PlayerController& p) { return p.started() ? p.health().GetHp() : p.hp; },
+           [](PlayerController& p, float health) { p.SetHealth(health); },
+           "health now, hit points (the health record; set it to put the player at that health)");
     t.Op("Damage", &PlayerController::Damage);
     t.Op("Death", &PlayerController::Death);
     t.Op("Regeneration", &PlayerController::Regeneration);
@@ -37,6 +40,14 @@ void PlayerController::Death(bool checkHp) {
     // that empties the record must be the one that kills.
     if (checkHp) RequireHealth();
     if (!checkHp || hpObj.GetHp() == 0.0f) engine().LoadScene("Death");
+}
+
+void PlayerController::SetHealth(float health) {
+    RequireHealth();
+    const float now = hpObj.GetHp();
+    if (health < now) hpObj.SetDamage(now - health);
+    else hpObj.AddHp(health - now);
+    ViewDamage();
 }
 
 void PlayerController::RequireHealth() const {

@@ -29,6 +29,10 @@ public:
 
     // The health record (current and starting health), valid once the component has started.
     const Hp& health() const { return hpObj; }
+    bool started() const { return hpMade; }
+    // Puts the health at `health` (at most the starting health) and refreshes the overlay; for
+    // level tests. Throws MissingReference before the component has started.
+    void SetHealth(float health);
 
     void Start() override;
 

@@ -20,10 +20,10 @@ const DamageRule kShotRule{{}, kShotFixed};
 }  // namespace
 
 void Weapon::Describe(TypeBuilder<Weapon>& t) {
-    t.Field("targetTimeShot", &Weapon::targetTimeShot);
-    t.Field("shotDamage", &Weapon::shotDamage);
-    t.Field("psShot", &Weapon::psShot);
-    t.Field("audioShot", &Weapon::audioShot);
+    t.Field("targetTimeShot", &Weapon::targetTimeShot, "seconds of gaze on a target before each shot; its designer value is the period between shots");
+    t.Field("shotDamage", &Weapon::shotDamage, "health an enemy or machine loses per shot (destructible objects always take 100)");
+    t.Field("psShot", &Weapon::psShot, "the muzzle effect: its particle effects and first light, children included, flash at each shot").Required();
+    t.Field("audioShot", &Weapon::audioShot, "the shot sound");
     t.Op("timerEnded", &Weapon::timerEnded);
     t.Op("StopEffect", &Weapon::StopEffect);
     t.Op("FireEffectOn", &Weapon::FireEffectOn);

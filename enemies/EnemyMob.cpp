@@ -10,16 +10,17 @@
 namespace vr {
 
 void EnemyMob::Describe(TypeBuilder<EnemyMob>& t) {
-    t.Field("targetTimeShot", &EnemyMob::targetTimeShot);
-    t.Field("damPlayer", &EnemyMob::damPlayer);
-    t.Field("shot", &EnemyMob::shot);
-    t.Field("audioShot", &EnemyMob::audioShot);
-    t.Field("audioRun", &EnemyMob::audioRun);
-    t.Field("audioDeath", &EnemyMob::audioDeath);
-    t.Field("hp", &EnemyMob::hp);
-    t.Field("psBlood", &EnemyMob::psBlood);
-    t.Field("runSound", &EnemyMob::runSound);
-    t.Field("rayDistance", &EnemyMob::rayDistance);
+    t.Field("targetTimeShot", &EnemyMob::targetTimeShot, "the attack countdown, seconds: the first attack comes this long after its sight first meets the player, and the next ones at this period");
+    t.Field("damPlayer", &EnemyMob::damPlayer, "health the player loses at each attack");
+    t.Field("shot", &EnemyMob::shot, "attacking: set once its sight ray has met the player, and the countdown runs");
+    t.Field("audioShot", &EnemyMob::audioShot, "the attack sound, looped from each attack");
+    t.Field("audioRun", &EnemyMob::audioRun, "the running sound");
+    t.Field("audioDeath", &EnemyMob::audioDeath, "the death sound, played once");
+    t.Field("hp", &EnemyMob::hp, "starting health, hit points");
+    t.Field("psBlood", &EnemyMob::psBlood, "the blood effect played at each hit; without it a hit fails before the death test, so it cannot die").Required();
+    t.Field("runSound", &EnemyMob::runSound, "non-zero: the running sound plays; 0: it does with a chance of one in three, decided at start");
+    t.Field("rayDistance", &EnemyMob::rayDistance, "metres its sight ray reaches");
+    t.Live("health", [](EnemyMob& e) { return e.health() ? e.health()->GetHp() : e.hp; }, "health now, hit points");
     t.RankedOp("Damage", &EnemyMob::Damage, DamageRank::kEnemyMob);
     t.Op("StartStage", &EnemyMob::StartStage);
     t.Op("LastEvent", &EnemyMob::LastEvent);

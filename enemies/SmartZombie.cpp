@@ -11,17 +11,18 @@
 namespace vr {
 
 void SmartZombie::Describe(TypeBuilder<SmartZombie>& t) {
-    t.Field("targetTimeShot", &SmartZombie::targetTimeShot);
-    t.Field("damPlayer", &SmartZombie::damPlayer);
-    t.Field("shot", &SmartZombie::shot);
-    t.Field("audioShot", &SmartZombie::audioShot);
-    t.Field("audioRun", &SmartZombie::audioRun);
-    t.Field("audioDeath", &SmartZombie::audioDeath);
-    t.Field("hp", &SmartZombie::hp);
-    t.Field("psBlood", &SmartZombie::psBlood);
-    t.Field("targetPos", &SmartZombie::targetPos);
-    t.Field("runSound", &SmartZombie::runSound);
-    t.Field("rayDistance", &SmartZombie::rayDistance);
+    t.Field("targetTimeShot", &SmartZombie::targetTimeShot, "the attack countdown, seconds: the first attack comes this long after its sight first meets the player, and the next ones at this period");
+    t.Field("damPlayer", &SmartZombie::damPlayer, "health the player loses at each attack");
+    t.Field("shot", &SmartZombie::shot, "attacking: set once its sight ray has met the player, and the countdown runs");
+    t.Field("audioShot", &SmartZombie::audioShot, "the attack sound, looped from each attack");
+    t.Field("audioRun", &SmartZombie::audioRun, "the running sound");
+    t.Field("audioDeath", &SmartZombie::audioDeath, "the death sound, played once");
+    t.Field("hp", &SmartZombie::hp, "starting health, hit points; after each hit, the health left. Below 5000 it flees home and is removed 4 s later").Mirrors("health");
+    t.Field("psBlood", &SmartZombie::psBlood, "the blood effect played at each hit; without it a hit fails before the death test, so it cannot die").Required();
+    t.Field("targetPos", &SmartZombie::targetPos, "where it is heading: the player, or its starting point once it flees (set at start; a designer value has no effect)");
+    t.Field("runSound", &SmartZombie::runSound, "1: the running sound loops while it runs");
+    t.Field("rayDistance", &SmartZombie::rayDistance, "metres its sight ray reaches");
+    t.Live("health", [](SmartZombie& e) { return e.health() ? e.health()->GetHp() : e.hp; }, "health now, hit points");
     t.RankedOp("Damage", &SmartZombie::Damage, DamageRank::kSmartZombie);
     t.Op("StartStage", &SmartZombie::StartStage);
     t.Op("LastEvent", &SmartZombie::LastEvent);

@@ -13,17 +13,18 @@
 namespace vr {
 
 void Swat::Describe(TypeBuilder<Swat>& t) {
-    t.Field("targetTimeShot", &Swat::targetTimeShot);
-    t.Field("damPlayer", &Swat::damPlayer);
-    t.Field("shot", &Swat::shot);
-    t.Field("psShot", &Swat::psShot);
-    t.Field("audioShot", &Swat::audioShot);
-    t.Field("audioRun", &Swat::audioRun);
-    t.Field("audioDeath", &Swat::audioDeath);
-    t.Field("hp", &Swat::hp);
-    t.Field("viewDistance", &Swat::viewDistance);
-    t.Field("psBlood", &Swat::psBlood);
-    t.Field("bones", &Swat::bones);
+    t.Field("targetTimeShot", &Swat::targetTimeShot, "the shot countdown, seconds: the first shot comes this long after its sight first meets the player, then at this period");
+    t.Field("damPlayer", &Swat::damPlayer, "health the player loses at each shot");
+    t.Field("shot", &Swat::shot, "attacking: set once its sight ray has met the player, and the countdown runs");
+    t.Field("psShot", &Swat::psShot, "the muzzle flash, played at each shot and hidden at death").Required();
+    t.Field("audioShot", &Swat::audioShot, "the gunshot sound, looped from each shot");
+    t.Field("audioRun", &Swat::audioRun, "the running sound");
+    t.Field("audioDeath", &Swat::audioDeath, "the death sound, played once");
+    t.Field("hp", &Swat::hp, "starting health, hit points");
+    t.Field("viewDistance", &Swat::viewDistance, "closer than this to the player, metres, it stops and turns to face the player");
+    t.Field("psBlood", &Swat::psBlood, "the blood effect played at each hit; without it a hit fails before the death test, so it cannot die").Required();
+    t.Field("bones", &Swat::bones, "the ragdoll's rigid bodies, found at start and at death");
+    t.Live("health", [](Swat& e) { return e.health() ? e.health()->GetHp() : e.hp; }, "health now, hit points");
     t.RankedOp("Damage", &Swat::Damage, DamageRank::kSwat);
     t.Op("StartStage", &Swat::StartStage);
 }

@@ -13,16 +13,17 @@
 namespace vr {
 
 void Zombie::Describe(TypeBuilder<Zombie>& t) {
-    t.Field("targetTimeShot", &Zombie::targetTimeShot);
-    t.Field("damPlayer", &Zombie::damPlayer);
-    t.Field("shot", &Zombie::shot);
-    t.Field("audioShot", &Zombie::audioShot);
-    t.Field("audioRun", &Zombie::audioRun);
-    t.Field("audioDeath", &Zombie::audioDeath);
-    t.Field("hp", &Zombie::hp);
-    t.Field("psBlood", &Zombie::psBlood);
-    t.Field("bones", &Zombie::bones);
-    t.Field("animatorControllers", &Zombie::animatorControllers);
+    t.Field("targetTimeShot", &Zombie::targetTimeShot, "the attack countdown, seconds: the first attack comes this long after its sight first meets the player, and the next ones at this period");
+    t.Field("damPlayer", &Zombie::damPlayer, "health the player loses at each attack");
+    t.Field("shot", &Zombie::shot, "attacking: set once its sight ray has met the player, and the countdown runs");
+    t.Field("audioShot", &Zombie::audioShot, "the attack sound, looped from each attack");
+    t.Field("audioRun", &Zombie::audioRun, "the running sound");
+    t.Field("audioDeath", &Zombie::audioDeath, "the death sound, played once");
+    t.Field("hp", &Zombie::hp, "starting health, hit points");
+    t.Field("psBlood", &Zombie::psBlood, "the blood effect played at each hit; without it a hit fails before the death test, so it cannot die").Required();
+    t.Field("bones", &Zombie::bones, "the ragdoll's rigid bodies (its own object and active children), found at start and at death");
+    t.Field("animatorControllers", &Zombie::animatorControllers, "animation controllers, one chosen at random at start (a walking or running zombie)");
+    t.Live("health", [](Zombie& e) { return e.health() ? e.health()->GetHp() : e.hp; }, "health now, hit points");
     t.RankedOp("Damage", &Zombie::Damage, DamageRank::kZombie);
     t.Op("StartStage", &Zombie::StartStage);
     t.Op("PreDeath", &Zombie::PreDeath);

@@ -12,8 +12,12 @@ namespace vr {
 using Controller = AnimatorController;
 
 void Animator::Describe(TypeBuilder<Animator>& t) {
-    t.Field("controller", &Animator::runtimeAnimatorController);
-    t.Field("speed", &Animator::speed);
+    t.Field("controller", &Animator::runtimeAnimatorController, "the animation controller (animators/*.json) whose states and transitions it plays");
+    t.Field("speed", &Animator::speed, "multiplies the time of every state; 0 holds the pose");
+    t.Live("state", [](Animator& a) { return std::string(a.currentState()); }, "the state playing now");
+    t.Live("stateTime", [](Animator& a) { return a.stateTime(); }, "seconds into the state playing now");
+    t.Live("parameters", [](Animator& a) { return a.ParameterValues(); },
+           "each parameter's value now, by name (bools as 0 and 1)");
     t.Op("Play", static_cast<void (Animator::*)(std::string_view)>(&Animator::Play));
 }
 
@@ -96,6 +100,14 @@ void Animator::Play(std::string_view state) {
     }
     Enter(index);
     ApplyPose();
+}
+
+Json Animator::ParameterValues() {
+    Bind();
+    Json out = Json::object();
+    if (bound_)
+        for (size_t i = 0; i < bound_->parameters.size(); ++i) out[bound_->parameters[i].name] = values_[i];
+    return out;
 }
 
 std::string_view Animator::currentState() {

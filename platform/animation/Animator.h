@@ -43,6 +43,8 @@ public:
     // The state playing now ("" without a controller) and seconds into it.
     std::string_view currentState();
     float stateTime() const { return stateTime_; }
+    // Every parameter's value by name (bools as 0 and 1), for the sim dump.
+    Json ParameterValues();
     bool IsInState(std::string_view state) { return currentState() == state; }
 
     // Moves on by `dt` seconds: transitions, then the pose (the presentation system calls it).

@@ -12,12 +12,13 @@ namespace vr {
 static constexpr size_t kMaxOneShots = 32;
 
 void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
-    t.Field("clip", &AudioSource::clip);
-    t.Field("loop", &AudioSource::loop);
-    t.Field("volume", &AudioSource::volume);
-    t.Field("playOnAwake", &AudioSource::playOnAwake);
-    t.Field("spatialBlend", &AudioSource::spatialBlend);
-    t.Field("maxDistance", &AudioSource::maxDistance);
+    t.Field("clip", &AudioSource::clip, "the sound it plays (a WAV file)");
+    t.Field("loop", &AudioSource::loop, "play the clip over and over until stopped");
+    t.Field("volume", &AudioSource::volume, "loudness, 0 (silent) to 1");
+    t.Field("playOnAwake", &AudioSource::playOnAwake, "plays each time it is switched on");
+    t.Field("spatialBlend", &AudioSource::spatialBlend, "1: placed at the object and fading with distance; 0: flat, the same everywhere");
+    t.Field("maxDistance", &AudioSource::maxDistance, "metres at which a placed sound has faded out");
+    t.Live("playing", [](AudioSource& a) { return a.isPlaying(); }, "a sound is playing now");
     t.Op("Play", &AudioSource::Play);
     t.Op("Stop", &AudioSource::Stop);
 }

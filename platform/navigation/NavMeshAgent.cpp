@@ -8,14 +8,16 @@
 namespace vr {
 
 void NavMeshAgent::Describe(TypeBuilder<NavMeshAgent>& t) {
-    t.Field("speed", &NavMeshAgent::speed);
-    t.Field("angularSpeed", &NavMeshAgent::angularSpeed);
-    t.Field("acceleration", &NavMeshAgent::acceleration);
-    t.Field("stoppingDistance", &NavMeshAgent::stoppingDistance);
-    t.Field("autoBraking", &NavMeshAgent::autoBraking);
-    t.Field("radius", &NavMeshAgent::radius);
-    t.Field("height", &NavMeshAgent::height);
-    t.Field("isStopped", &NavMeshAgent::isStopped);
+    t.Field("speed", &NavMeshAgent::speed, "top speed, metres per second");
+    t.Field("angularSpeed", &NavMeshAgent::angularSpeed, "turning speed toward the way it walks, degrees per second");
+    t.Field("acceleration", &NavMeshAgent::acceleration, "metres per second² to speed up and to brake");
+    t.Field("stoppingDistance", &NavMeshAgent::stoppingDistance, "it stops this far from the destination, metres");
+    t.Field("autoBraking", &NavMeshAgent::autoBraking, "brake to stop at the destination; off: full speed to it, then brake (it overshoots)");
+    t.Field("radius", &NavMeshAgent::radius, "the agent's own size for keeping clear of others, metres");
+    t.Field("height", &NavMeshAgent::height, "metres");
+    t.Field("isStopped", &NavMeshAgent::isStopped, "true: holds still, keeping its path");
+    t.Live("destination", [](NavMeshAgent& a) { return a.destination(); },
+           "the point on the mesh it walks to (its own position when it has none)");
     t.Op("Stop", &NavMeshAgent::Stop);
     t.Op("Resume", &NavMeshAgent::Resume);
     t.Op("ResetPath", &NavMeshAgent::ResetPath);

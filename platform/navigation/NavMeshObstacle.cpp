@@ -11,11 +11,11 @@ namespace vr {
 
 void NavMeshObstacle::Describe(TypeBuilder<NavMeshObstacle>& t) {
     t.Enum<Shape>("Shape", {{"Box", Shape::Box}, {"Capsule", Shape::Capsule}});
-    t.Field("shape", &NavMeshObstacle::shape);
-    t.Field("center", &NavMeshObstacle::center);
-    t.Field("size", &NavMeshObstacle::size);
-    t.Field("radius", &NavMeshObstacle::radius);
-    t.Field("height", &NavMeshObstacle::height);
+    t.Field("shape", &NavMeshObstacle::shape, "Box or Capsule: the hole it cuts in the navigation mesh");
+    t.Field("center", &NavMeshObstacle::center, "in the object's own axes, metres (scaled with the object)");
+    t.Field("size", &NavMeshObstacle::size, "Box: edge lengths, metres");
+    t.Field("radius", &NavMeshObstacle::radius, "Capsule: metres");
+    t.Field("height", &NavMeshObstacle::height, "Capsule: metres");
 }
 
 NavMeshObstacle::~NavMeshObstacle() {

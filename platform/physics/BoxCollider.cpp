@@ -7,7 +7,7 @@ namespace vr {
 
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& t) {
     DescribeCommon(t);
-    t.Field("size", &BoxCollider::size);
+    t.Field("size", &BoxCollider::size, "edge lengths in the object's own axes, metres (scaled with the object)");
 }
 
 Vec3 BoxCollider::worldHalfExtents() const { return glm::abs(size * gameObject().lossyScale()) * 0.5f; }

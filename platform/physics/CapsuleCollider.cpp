@@ -10,9 +10,9 @@ namespace vr {
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
     t.Enum<Direction>("Direction", {{"X", Direction::X}, {"Y", Direction::Y}, {"Z", Direction::Z}});
     DescribeCommon(t);
-    t.Field("radius", &CapsuleCollider::radius);
-    t.Field("height", &CapsuleCollider::height);
-    t.Field("direction", &CapsuleCollider::direction);
+    t.Field("radius", &CapsuleCollider::radius, "metres, before scale; above 0");
+    t.Field("height", &CapsuleCollider::height, "metres end to end, before scale");
+    t.Field("direction", &CapsuleCollider::direction, "the object axis the capsule lies along");
 }
 
 static int AxisOf(CapsuleCollider::Direction d) { return std::clamp(static_cast<int>(d), 0, 2); }

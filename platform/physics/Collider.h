@@ -79,8 +79,8 @@ private:
 
 template <typename T>
 void Collider::DescribeCommon(TypeBuilder<T>& t) {
-    t.template Field<bool>("isTrigger", &T::isTrigger);
-    t.template Field<Vec3>("center", &T::center);
+    t.template Field<bool>("isTrigger", &T::isTrigger, "a volume: reports enter, stay and leave; rigid bodies pass through it; rays hit it");
+    t.template Field<Vec3>("center", &T::center, "the shape's centre in the object's own axes, metres (scaled with the object)");
 }
 
 // Bit masks over the 32 layers for rays and overlaps.

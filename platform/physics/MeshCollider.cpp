@@ -10,8 +10,8 @@ namespace vr {
 
 void MeshCollider::Describe(TypeBuilder<MeshCollider>& t) {
     DescribeCommon(t);
-    t.Field("vertices", &MeshCollider::vertices);
-    t.Field("triangles", &MeshCollider::triangles);
+    t.Field("vertices", &MeshCollider::vertices, "corner points in the object's own axes, metres (scaled with the object)");
+    t.Field("triangles", &MeshCollider::triangles, "three vertex indices per triangle, counter-clockwise seen from the front");
 }
 
 bool MeshCollider::Valid() const {

@@ -18,12 +18,12 @@ bool BodyIsKinematic(BodySlot* slot);
 bool BodyNearestDistance(BodySlot* slot, const Vec3& point, float& distance);
 
 void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
-    t.Field("mass", &Rigidbody::mass);
-    t.Field("drag", &Rigidbody::drag);
-    t.Field("angularDrag", &Rigidbody::angularDrag);
-    t.Field("useGravity", &Rigidbody::useGravity);
-    t.Field("isKinematic", &Rigidbody::isKinematic);
-    t.Field("jointToParent", &Rigidbody::jointToParent);
+    t.Field("mass", &Rigidbody::mass, "kilograms, above 0 (smaller values are taken as 0.001)");
+    t.Field("drag", &Rigidbody::drag, "linear damping: 0..1 of the velocity lost per second");
+    t.Field("angularDrag", &Rigidbody::angularDrag, "angular damping: 0..1 of the spin lost per second");
+    t.Field("useGravity", &Rigidbody::useGravity, "the scene's gravity (0, -9.81, 0) m/s² acts on it");
+    t.Field("isKinematic", &Rigidbody::isKinematic, "moved by its transform only (animation, code); forces do nothing");
+    t.Field("jointToParent", &Rigidbody::jointToParent, "joined to the nearest ancestor body by a ball joint (ragdolls)");
     t.Op("WakeUp", &Rigidbody::WakeUp);
 }
 

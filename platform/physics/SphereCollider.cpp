@@ -7,7 +7,7 @@ namespace vr {
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
     DescribeCommon(t);
-    t.Field("radius", &SphereCollider::radius);
+    t.Field("radius", &SphereCollider::radius, "metres (scaled by the largest axis of the object's scale)");
 }
 
 float SphereCollider::worldRadius() const {

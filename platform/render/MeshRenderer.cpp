@@ -13,6 +13,8 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
     t.Field("material", &MeshRenderer::sharedMaterial, "the surface's material; none: white lit");
     t.Field("model", &MeshRenderer::model, "a built model (.gltf) drawn when mesh is Model");
     t.Field("offset", &MeshRenderer::meshOffset, "the mesh's offset from the object's origin, in its own axes and units");
+    t.Live("drawnColor", [](MeshRenderer& r) { return r.drawnMaterial().color; },
+           "the colour of the material drawn now (a private copy once game code has set one)");
 }
 
 const std::shared_ptr<Material>& DefaultMaterial() {

@@ -13,13 +13,13 @@ void TextMesh::Describe(TypeBuilder<TextMesh>& t) {
                                       {"LowerRight", TextAnchor::LowerRight}});
     t.Enum<TextAlignment>("TextAlignment", {{"Left", TextAlignment::Left}, {"Center", TextAlignment::Center},
                                             {"Right", TextAlignment::Right}});
-    t.Field("text", &TextMesh::text);
-    t.Field("color", &TextMesh::color);
-    t.Field("characterSize", &TextMesh::characterSize);
-    t.Field("lineSpacing", &TextMesh::lineSpacing);
-    t.Field("anchor", &TextMesh::anchor);
-    t.Field("alignment", &TextMesh::alignment);
-    t.Field("font", &TextMesh::font);
+    t.Field("text", &TextMesh::text, "the text shown in the scene (\\n breaks lines)");
+    t.Field("color", &TextMesh::color, "the text colour");
+    t.Field("characterSize", &TextMesh::characterSize, "metres per line");
+    t.Field("lineSpacing", &TextMesh::lineSpacing, "multiplies the distance between lines");
+    t.Field("anchor", &TextMesh::anchor, "the point of the text block that sits at the object's position");
+    t.Field("alignment", &TextMesh::alignment, "how the lines line up with each other");
+    t.Field("font", &TextMesh::font, "a TrueType font; none: DejaVu Sans");
 }
 
 void TextMesh::OnEnable() { JoinSystemList(this, &RenderSystem::texts); }

@@ -72,6 +72,12 @@ const OpInfo* TypeInfo::FindOp(std::string_view op, ArgKind arg) const {
     return FindOp(op);
 }
 
+const LiveInfo* TypeInfo::FindLive(std::string_view name) const {
+    for (const auto& l : live)
+        if (l.name == name) return &l;
+    return nullptr;
+}
+
 std::string FieldNamesText(const TypeInfo& type) {
     if (type.fields.empty()) return "it has no fields";
     std::string out = "fields: ";

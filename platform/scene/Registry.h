@@ -97,6 +97,9 @@ struct FieldInfo {
     bool isTemplate = false;
     // A reference the component cannot work without (`validate` warns when it is left empty).
     bool required = false;
+    // The live value this field is only a copy of while the component runs ("health" for the
+    // player's `hp`); a sim script's `set` of the field sets that live value too.
+    std::string mirrors;
 };
 
 namespace detail {
@@ -113,6 +116,20 @@ bool Holds(const std::vector<V>& list, const void* reference) {
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
+// Live values: state a component holds while it runs that no field shows (the health record, an
+// animator's state, whether a sound plays). The sim dump writes them under "live"; sim script
+// expectations read them and `set` writes the settable ones.
+
+struct LiveInfo {
+    std::string name;
+    std::string typeName;
+    std::string description;
+    std::function<Json(Component&)> get;
+    // Null for a value that can only be read.
+    std::function<void(Component&, const Json& j, LoadContext& ctx, const std::string& where)> set;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Types
 
 struct TypeInfo {
@@ -126,8 +143,10 @@ struct TypeInfo {
     // Checks of values that are legal but unwise (see TypeBuilder::Check): each appends one line
     // per doubt to the list. `validate` reports them as warnings; the game runs regardless.
     std::vector<std::function<void(const Component&, std::vector<std::string>&)>> checks;
+    std::vector<LiveInfo> live;
 
     const FieldInfo* FindField(std::string_view field) const;
+    const LiveInfo* FindLive(std::string_view name) const;
     // The first operation named `op`, or null.
     const OpInfo* FindOp(std::string_view op) const;
     // The operation named `op` for an argument of kind `arg`, for names registered with several
@@ -203,6 +222,20 @@ public:
         return *this;
     }
 
+    // Marks the field registered last as a copy of the live value `live` while the component runs.
+    TypeBuilder& Mirrors(std::string live) {
+        if (!info_.fields.empty()) info_.fields.back().mirrors = std::move(live);
+        return *this;
+    }
+
+    // A live value read by `get(T&)` (a value of any field type), and written by `set(T&, value)`
+    // when given:
+    //     t.Live("health", [](PlayerController& p) { return p.health().GetHp(); }, "health now");
+    template <typename Get>
+    TypeBuilder& Live(std::string name, Get get, std::string description);
+    template <typename Get, typename Set>
+    TypeBuilder& Live(std::string name, Get get, Set set, std::string description);
+
     // A nested enumeration, e.g. Enum<Type>("Type", {{"Ground", Type::Ground}, ...}). Register it
     // before the fields that use it. In files its values are given by name or by number.
     template <typename E>
@@ -229,6 +262,29 @@ private:
 }  // namespace vr
 
 #include "platform/scene/FieldCodecs.h"
+
+namespace vr::detail {
+// Passes problems on to `inner` and counts them.
+class CountingContext final : public LoadContext {
+public:
+    explicit CountingContext(LoadContext& inner) : inner_(inner) {}
+    void Problem(const std::string& where, const std::string& message) override {
+        ++problems;
+        inner_.Problem(where, message);
+    }
+    GameObject* ResolveObject(const Json& j, const std::string& where) override {
+        GameObject* o = inner_.ResolveObject(j, where);
+        if (!o) ++problems;
+        return o;
+    }
+    Assets& assets() override { return inner_.assets(); }
+    int problems = 0;
+
+private:
+    LoadContext& inner_;
+};
+
+}  // namespace vr::detail
 
 namespace vr {
 
@@ -283,10 +339,42 @@ TypeBuilder<T>& TypeBuilder<T>::Template(std::string name, Ref<GameObject> T::*m
 }
 
 template <typename T>
+template <typename Get>
+TypeBuilder<T>& TypeBuilder<T>::Live(std::string name, Get get, std::string description) {
+    using V = std::decay_t<std::invoke_result_t<Get, T&>>;
+    LiveInfo l;
+    l.name = std::move(name);
+    l.description = std::move(description);
+    if constexpr (std::is_same_v<V, Json>) {
+        l.typeName = "object";
+        l.get = [get](Component& c) { return get(static_cast<T&>(c)); };
+    } else {
+        l.typeName = FieldCodec<V>::TypeName();
+        l.get = [get](Component& c) { return FieldCodec<V>::Save(get(static_cast<T&>(c))); };
+    }
+    info_.live.push_back(std::move(l));
+    return *this;
+}
+
+template <typename T>
 TypeBuilder<T>& TypeBuilder<T>::Check(std::function<void(const T&, std::vector<std::string>&)> check) {
     info_.checks.push_back([check = std::move(check)](const Component& c, std::vector<std::string>& out) {
         check(static_cast<const T&>(c), out);
     });
+    return *this;
+}
+
+template <typename T>
+template <typename Get, typename Set>
+TypeBuilder<T>& TypeBuilder<T>::Live(std::string name, Get get, Set set, std::string description) {
+    using V = std::decay_t<std::invoke_result_t<Get, T&>>;
+    Live(std::move(name), get, std::move(description));
+    info_.live.back().set = [get, set](Component& c, const Json& j, LoadContext& ctx, const std::string& where) {
+        V value = get(static_cast<T&>(c));
+        detail::CountingContext counting(ctx);
+        FieldCodec<V>::Load(j, value, counting, where);
+        if (counting.problems == 0) set(static_cast<T&>(c), value);
+    };
     return *this;
 }
 
@@ -359,6 +447,7 @@ TypeBuilder<T>& TypeBuilder<T>::Inherit() {
     for (const auto& o : base.ops) info_.ops.push_back(o);
     for (const auto* e : base.enums) info_.enums.push_back(e);
     for (const auto& c : base.checks) info_.checks.push_back(c);
+    for (const auto& l : base.live) info_.live.push_back(l);
     return *this;
 }
 

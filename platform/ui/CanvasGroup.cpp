@@ -3,8 +3,8 @@
 namespace vr {
 
 void CanvasGroup::Describe(TypeBuilder<CanvasGroup>& t) {
-    t.Field("alpha", &CanvasGroup::alpha);
-    t.Field("interactable", &CanvasGroup::interactable);
+    t.Field("alpha", &CanvasGroup::alpha, "multiplies the overlay widgets on its object and below: 0 invisible, 1 as they are");
+    t.Field("interactable", &CanvasGroup::interactable, "kept for the content; gaze buttons do not read it");
 }
 
 }  // namespace vr

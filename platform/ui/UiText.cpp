@@ -13,14 +13,14 @@ void UiText::Describe(TypeBuilder<UiText>& t) {
                                           {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
                                           {"LowerLeft", TextAnchor::LowerLeft}, {"LowerCenter", TextAnchor::LowerCenter},
                                           {"LowerRight", TextAnchor::LowerRight}});
-    t.Field("text", &UiText::text);
-    t.Field("color", &UiText::color);
-    t.Field("fontSize", &UiText::fontSize);
-    t.Field("alignment", &UiText::alignment);
-    t.Field("anchor", &UiText::anchor);
-    t.Field("position", &UiText::position);
-    t.Field("size", &UiText::size);
-    t.Field("font", &UiText::font);
+    t.Field("text", &UiText::text, "the text on the screen overlay (\\n breaks lines)");
+    t.Field("color", &UiText::color, "the text colour");
+    t.Field("fontSize", &UiText::fontSize, "pixels per line");
+    t.Field("alignment", &UiText::alignment, "where the text sits in its rectangle");
+    t.Field("anchor", &UiText::anchor, "the point of the screen it is placed from, as fractions (0.5, 0.5 is the centre)");
+    t.Field("position", &UiText::position, "pixels from the anchor to its centre (y down)");
+    t.Field("size", &UiText::size, "pixels of its rectangle (the text is clipped to it)");
+    t.Field("font", &UiText::font, "a TrueType font; none: DejaVu Sans");
 }
 
 void UiText::OnEnable() { JoinSystemList(this, &UiSystem::uiTexts); }

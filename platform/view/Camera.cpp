@@ -6,11 +6,11 @@
 namespace vr {
 
 void Camera::Describe(TypeBuilder<Camera>& t) {
-    t.Field("depth", &Camera::depth);
-    t.Field("fieldOfView", &Camera::fieldOfView);
-    t.Field("nearClipPlane", &Camera::nearClipPlane);
-    t.Field("farClipPlane", &Camera::farClipPlane);
-    t.Field("backgroundColor", &Camera::backgroundColor);
+    t.Field("depth", &Camera::depth, "priority: the highest enabled camera draws (a tie goes to the first)");
+    t.Field("fieldOfView", &Camera::fieldOfView, "vertical degrees of the mono view (the viewer sets the stereo one)");
+    t.Field("nearClipPlane", &Camera::nearClipPlane, "metres: nothing nearer is drawn");
+    t.Field("farClipPlane", &Camera::farClipPlane, "metres: nothing farther is drawn");
+    t.Field("backgroundColor", &Camera::backgroundColor, "the colour where nothing is drawn");
 }
 
 Camera* Camera::Current(const Scene& scene) {

@@ -9,11 +9,11 @@
 namespace vr {
 
 void GazeReticle::Describe(TypeBuilder<GazeReticle>& t) {
-    t.Field("color", &GazeReticle::color);
-    t.Field("progressColor", &GazeReticle::progressColor);
-    t.Field("size", &GazeReticle::size);
-    t.Field("defaultDistance", &GazeReticle::defaultDistance);
-    t.Field("maxDistance", &GazeReticle::maxDistance);
+    t.Field("color", &GazeReticle::color, "the gaze ring");
+    t.Field("progressColor", &GazeReticle::progressColor, "the arc that fills while a dwell counts down");
+    t.Field("size", &GazeReticle::size, "degrees of view across the ring");
+    t.Field("defaultDistance", &GazeReticle::defaultDistance, "metres at which the ring floats when the gaze meets nothing");
+    t.Field("maxDistance", &GazeReticle::maxDistance, "metres looked through for something to rest on");
     t.Op("SetProgress", &GazeReticle::SetProgress);
 }
 

@@ -17,11 +17,11 @@ static constexpr float kStillRate = 0.06f;
 static constexpr float kStillAccel = 0.6f;
 
 void HeadTracker::Describe(TypeBuilder<HeadTracker>& t) {
-    t.Field("mouseSensitivity", &HeadTracker::mouseSensitivity);
-    t.Field("keySpeed", &HeadTracker::keySpeed);
-    t.Field("pitchLimit", &HeadTracker::pitchLimit);
-    t.Field("useGyro", &HeadTracker::useGyro);
-    t.Field("recenterKey", &HeadTracker::recenterKey);
+    t.Field("mouseSensitivity", &HeadTracker::mouseSensitivity, "degrees of head turn per pixel of mouse motion");
+    t.Field("keySpeed", &HeadTracker::keySpeed, "degrees per second while an arrow key is held");
+    t.Field("pitchLimit", &HeadTracker::pitchLimit, "degrees the head may look up or down");
+    t.Field("useGyro", &HeadTracker::useGyro, "follow the device's gyroscope when it has one");
+    t.Field("recenterKey", &HeadTracker::recenterKey, "the key that makes the current heading the forward one");
     t.Op("Recenter", &HeadTracker::Recenter);
 }
 
