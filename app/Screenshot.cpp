@@ -1,6 +1,7 @@
 // `vrshooter screenshot`: the scene is run exactly as `sim` runs it (same script, seed, frames),
 // then its final frame is drawn offscreen and written as PNG.
 
+#include <cctype>
 #include <iostream>
 
 #include "app/Presentation.h"
@@ -12,6 +13,16 @@ namespace vr {
 int RunScreenshot(const ScreenshotOptions& options) {
     if (options.out.empty()) {
         std::cerr << "screenshot: --out FILE.png is required\n";
+        return 2;
+    }
+    std::string extension = options.out.extension().string();
+    for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (extension != ".png") {
+        std::cerr << "screenshot: --out " << options.out << " must be a .png file (the picture is written as PNG)\n";
+        return 2;
+    }
+    if (options.out.has_parent_path() && !std::filesystem::is_directory(options.out.parent_path())) {
+        std::cerr << "screenshot: cannot write " << options.out << ": its folder does not exist\n";
         return 2;
     }
     if (options.width < 16 || options.height < 16 || options.width > 8192 || options.height > 8192) {

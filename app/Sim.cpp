@@ -78,6 +78,28 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
     Engine engine(eo);
     engine.time.clockFollowsGameTime = true;
 
+    for (const auto& folder : options.extraAssets) {
+        if (!fs::is_directory(folder)) {
+            std::cerr << "sim: --assets-extra " << folder << " is not a folder\n";
+            return 2;
+        }
+        engine.assets().Mount(folder);
+    }
+    for (const auto& setting : options.settings) {
+        const size_t eq = setting.find('=');
+        std::string error;
+        if (eq == std::string::npos || eq == 0) error = "expected KEY=VALUE";
+        else ApplySetting(engine.settings(), setting.substr(0, eq), "", setting.substr(eq + 1), error);
+        if (!error.empty()) {
+            std::cerr << "sim: --setting " << setting << ": " << error << "\n";
+            return 2;
+        }
+    }
+    if (!options.dump.empty() && options.dump.has_parent_path() && !fs::is_directory(options.dump.parent_path())) {
+        std::cerr << "sim: cannot write the dump to " << options.dump << ": its folder does not exist\n";
+        return 2;
+    }
+
     SimScript script;
     if (!options.script.empty()) {
         std::string error;
@@ -139,6 +161,7 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
         last.lastFrame = frame - 1;
         if (last.firstFrame > last.lastFrame) last.firstFrame = last.lastFrame;
     }
+    script.Finish(engine);
     if (afterFrames) afterFrames(engine);
 
     if (!options.dump.empty()) {
@@ -149,14 +172,16 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
         }
         out << DumpState(engine, ranges, frame, options).dump(1) << "\n";
     }
+    for (const auto& failure : script.failures()) std::cerr << "sim script " << failure << "\n";
+    int result = script.failures().empty() ? 0 : 1;
     if (!options.untilScene.empty() && !reachedUntil) {
         std::cerr << "sim: the scene '" << options.untilScene << "' did not load in " << frame << " frames (the run ended in '"
                   << engine.activeSceneName() << "')";
         if (!engine.SceneFile(options.untilScene)) std::cerr << "; it is no scene the run knows (scenes: " << knownScenes() << ")";
         std::cerr << "\n";
-        return 1;
+        result = 1;
     }
-    return 0;
+    return result;
 }
 
 int RunPack(const PackOptions& options) {

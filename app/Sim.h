@@ -18,6 +18,9 @@ struct SimOptions {
     uint64_t seed = 1;
     std::filesystem::path dataDir;       // empty: the user's data folder
     std::filesystem::path assetsDir;     // empty: the game's content
+    // Content folders searched before it, the last first (a level's own templates, materials...).
+    std::vector<std::filesystem::path> extraAssets;
+    std::vector<std::string> settings;   // "KEY=VALUE" stored settings written before the scene loads
     std::filesystem::path script;
     std::filesystem::path dump;
     std::string untilScene;
@@ -32,7 +35,8 @@ using AutoplayFactory = std::function<std::function<void(Engine&)>()>;
 void SetAutoplayFactory(AutoplayFactory factory);
 
 // Runs the simulation; returns the process exit code: 0; 1 when the run did not do what it was
-// asked to show (`untilScene` never loaded); 2 for a bad scene, script or option.
+// asked to show (`untilScene` never loaded, a script's expect line failed or never ran; each
+// says so on stderr); 2 for a bad scene, script or option.
 // `prepare` is called once the engine exists and the scene is loaded (screenshots hook in here).
 int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterFrames = {});
 

@@ -18,6 +18,7 @@ struct VerbRule {
 constexpr VerbRule kVerbs[] = {
     {"head", 2, 2}, {"look", 1, 1}, {"track", 1, 1}, {"press", 1, 1}, {"release", 1, 1},
     {"call", 3, 4}, {"set", 4, 4},  {"load", 1, 1},  {"quit", 0, 0}, {"choose", 1, 1},
+    {"setting", 2, 3}, {"expect", 1, 99},
 };
 
 // Resolves object names in the running scene for "set" values that hold references.
@@ -83,8 +84,11 @@ bool SimScript::Parse(const std::string& text, const std::string& fileName, std:
         SimCommand c;
         c.line = number;
         std::string at;
-        if (!(words >> at)) return fail("expected 'frame N' or 'time SECONDS' and a command");
-        try {
+        if (when == "end") {
+            c.when = SimCommand::When::End;
+        } else if (!(words >> at)) {
+            return fail("expected 'frame N', 'time SECONDS' or 'end' and a command");
+        } else try {
             size_t used = 0;
             if (when == "frame") {
                 c.when = SimCommand::When::Frame;
@@ -95,13 +99,14 @@ bool SimScript::Parse(const std::string& text, const std::string& fileName, std:
                 c.time = std::stod(at, &used);
                 if (c.time < 0) return fail("a time is 0 or more");
             } else {
-                return fail("a line starts with 'frame N' or 'time SECONDS', not '" + when + "'");
+                return fail("a line starts with 'frame N', 'time SECONDS' or 'end', not '" + when + "'");
             }
             if (used != at.size()) return fail("'" + at + "' is not a number");
         } catch (const std::exception&) {
             return fail("'" + at + "' is not a number");
         }
-        if (!(words >> c.verb)) return fail("missing command after '" + when + " " + at + "'");
+        if (!(words >> c.verb)) return fail("missing command after '" + when + (at.empty() ? "" : " " + at) + "'");
+        if (c.when == SimCommand::When::End && c.verb != "expect") return fail("an 'end' line holds an expect command");
         const VerbRule* rule = nullptr;
         for (const auto& r : kVerbs)
             if (c.verb == r.verb) rule = &r;
@@ -116,6 +121,11 @@ bool SimScript::Parse(const std::string& text, const std::string& fileName, std:
             rest = rest.substr(start);
             if (!Json::accept(rest)) return fail("the value '" + rest + "' is not JSON (strings need double quotes)");
             c.args = {object, component, field, rest};
+        } else if (c.verb == "expect") {
+            std::string rest, why;
+            std::getline(words, rest);
+            if (!ParseExpectation(rest, c.expectation, why)) return fail(why);
+            c.args = {rest.substr(std::min(rest.size(), rest.find_first_not_of(" \t")))};
         } else if (c.verb == "choose") {
             // choose CHOICE[, CHOICE...]: each kept as its own text, checked now
             std::string rest, piece;
@@ -167,6 +177,7 @@ void SimScript::RunDue(Engine& engine, long long frameIndex) {
     for (size_t i = 0; i < commands_.size(); ++i) {
         if (done_[i]) continue;
         const SimCommand& c = commands_[i];
+        if (c.when == SimCommand::When::End) continue;
         const bool due = c.when == SimCommand::When::Frame ? frameIndex >= c.frame
                                                            : engine.time.time + 1e-9 >= c.time;
         if (!due) continue;
@@ -181,11 +192,71 @@ void SimScript::RunDue(Engine& engine, long long frameIndex) {
     menu_.Frame(engine);
 }
 
+void SimScript::Finish(Engine& engine) {
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const SimCommand& c = commands_[i];
+        if (done_[i] || c.verb != "expect") continue;
+        done_[i] = true;
+        if (c.when == SimCommand::When::End) {
+            Execute(engine, c);
+        } else {
+            failures_.push_back(file_ + ":" + std::to_string(c.line) + ": expect " + c.args[0] +
+                                ": never checked, the run ended at frame " + std::to_string(frameIndex_) + " (" +
+                                fmt::format("{:.2f}", engine.time.time) + " s)");
+        }
+    }
+}
+
+bool ApplySetting(Settings& settings, const std::string& key, const std::string& type, const std::string& value,
+                  std::string& error) {
+    if (key.empty()) return error = "a setting needs a key", false;
+    std::string kind = type;
+    if (kind.empty()) {
+        char* end = nullptr;
+        std::strtol(value.c_str(), &end, 10);
+        if (!value.empty() && *end == '\0') kind = "int";
+        else {
+            std::strtod(value.c_str(), &end);
+            kind = !value.empty() && *end == '\0' ? "float" : "string";
+        }
+    }
+    try {
+        size_t used = 0;
+        if (kind == "int") {
+            const int v = std::stoi(value, &used);
+            if (used != value.size()) throw std::invalid_argument(value);
+            settings.SetInt(key, v);
+        } else if (kind == "float") {
+            const float v = std::stof(value, &used);
+            if (used != value.size()) throw std::invalid_argument(value);
+            settings.SetFloat(key, v);
+        } else if (kind == "string") {
+            settings.SetString(key, value);
+        } else {
+            return error = "a setting's type is int, float or string, not '" + kind + "'", false;
+        }
+    } catch (const std::exception&) {
+        return error = "'" + value + "' is not " + (kind == "int" ? "a whole number" : "a number"), false;
+    }
+    return true;
+}
+
 void SimScript::Execute(Engine& engine, const SimCommand& c) {
     Scene& scene = engine.scene();
     auto report = [&](const std::string& why) {
         engine.log.Write("sim script " + file_ + ":" + std::to_string(c.line) + ": " + why);
     };
+    if (c.verb == "expect") {
+        const std::string failed = CheckExpectation(engine, c.expectation);
+        if (!failed.empty()) failures_.push_back(file_ + ":" + std::to_string(c.line) + ": expect " + c.args[0] + ": " + failed);
+        return;
+    }
+    if (c.verb == "setting") {
+        std::string error;
+        const bool typed = c.args.size() == 3;
+        if (!ApplySetting(engine.settings(), c.args[0], typed ? c.args[1] : "", c.args.back(), error)) report(error);
+        return;
+    }
     if (c.verb == "head") {
         GameObject* head = HeadCamera(scene);
         if (!head) return report("no object tagged \"MainCamera\"");

@@ -70,6 +70,12 @@ void AddSimOptions(CLI::App& cmd, SimOptions& o) {
                                                 DefaultDataDir().string() + ")");
     cmd.add_option("--assets", o.assetsDir, "content folder (default: " + DefaultAssetsDir().string() +
                                                 ", or $VRSHOOTER_ASSETS)");
+    cmd.add_option("--assets-extra", o.extraAssets,
+                   "a content folder searched before the game's (a level's own templates and materials); repeatable")
+        ->check(CLI::ExistingDirectory);
+    cmd.add_option("--setting", o.settings,
+                   "KEY=VALUE: a stored setting written before the scene loads (2 is an int, 2.0 a float, "
+                   "else a string); repeatable");
     cmd.add_option("--script", o.script, "sim script (docs/sim-script.md)")->check(CLI::ExistingFile);
     cmd.add_flag("--quiet", o.quiet, "keep log lines off stderr");
 }

@@ -207,7 +207,7 @@ void ReadOverrides(const Json& list, GameObject& instance, FileContext& ctx, con
         const Json& jv = list[i];
         if (!jv.is_object()) { ctx.Problem(at, "expected an override object"); continue; }
         for (auto it = jv.begin(); it != jv.end(); ++it)
-            if (!IsOneOf(it.key(), {"path", "component", "fields", "active", "tag", "layer"}))
+            if (!IsOneOf(it.key(), {"path", "component", "fields", "enabled", "active", "tag", "layer"}))
                 ctx.Problem(at + "/" + it.key(), "unknown key '" + it.key() + "' in an override");
         const std::string path = jv.value("path", "");
         GameObject* target = instance.FindChild(path);
@@ -216,7 +216,8 @@ void ReadOverrides(const Json& list, GameObject& instance, FileContext& ctx, con
         if (jv.contains("layer") && jv["layer"].is_number_integer()) target->layer = jv["layer"].get<int>();
         if (jv.contains("active") && jv["active"].is_boolean()) target->SetActive(jv["active"].get<bool>());
         if (!jv.contains("component")) {
-            if (jv.contains("fields")) ctx.Problem(at, "override with \"fields\" but no \"component\"");
+            if (jv.contains("fields") || jv.contains("enabled"))
+                ctx.Problem(at, "override with \"fields\" or \"enabled\" but no \"component\"");
             continue;
         }
         const std::string typeName = jv["component"].is_string() ? jv["component"].get<std::string>() : "";
@@ -226,6 +227,10 @@ void ReadOverrides(const Json& list, GameObject& instance, FileContext& ctx, con
         }
         Component* c = target->GetComponent(typeName);
         if (!c) { ctx.Problem(at + "/component", "object '" + target->Path() + "' has no " + typeName + " component"); continue; }
+        if (jv.contains("enabled")) {
+            if (!jv["enabled"].is_boolean()) ctx.Problem(at + "/enabled", "expected true or false");
+            else c->SetEnabled(jv["enabled"].get<bool>());
+        }
         if (jv.contains("fields")) {
             if (!jv["fields"].is_object()) ctx.Problem(at + "/fields", "expected an object of field values");
             else ctx.pending.push_back({c, &jv["fields"], at + "/fields"});
@@ -270,6 +275,26 @@ GameObject* ReadObject(const Json& jo, GameObject* parent, FileContext& ctx, con
         ReadCommon(jo, *object, ctx, where);
     }
     return object;
+}
+
+// A scene's own content folders ("assets": "Level1Assets" or a list), beside or below the scene
+// file, are searched before the game's, so a level made outside the content can bring its
+// templates and materials. They stay mounted for the run.
+void MountSceneAssets(const Json& list, const fs::path& file, FileContext& ctx) {
+    const Json folders = list.is_string() ? Json::array({list}) : list;
+    if (!folders.is_array()) return ctx.Problem("/assets", "expected a folder (or a list of folders) beside the scene file");
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const std::string at = "/assets" + std::string(list.is_array() ? "/" + std::to_string(i) : "");
+        if (!folders[i].is_string()) { ctx.Problem(at, "expected a folder name"); continue; }
+        const fs::path rel(folders[i].get<std::string>());
+        bool inside = !rel.empty() && rel.is_relative();
+        for (const auto& part : rel) inside = inside && part != "..";
+        if (!inside) { ctx.Problem(at, "a scene's content folder lies beside or below the scene file (no absolute path, no '..')"); continue; }
+        const fs::path folder = fs::absolute(file).parent_path() / rel;
+        if (!fs::is_directory(folder)) { ctx.Problem(at, "no folder " + folder.string()); continue; }
+        auto& mounts = ctx.engine_.assets().mounts();
+        if (std::find(mounts.begin(), mounts.end(), folder) == mounts.end()) ctx.engine_.assets().Mount(folder);
+    }
 }
 
 std::string KeysText(const std::vector<std::string>& keys) {
@@ -324,7 +349,8 @@ bool SceneLoader::LoadSceneFile(Engine& engine, Scene& scene, const fs::path& fi
         return false;
     }
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (!IsOneOf(it.key(), {"objects", "settings"})) ctx.Problem("/" + it.key(), "unknown key '" + it.key() + "' in a scene");
+        if (!IsOneOf(it.key(), {"objects", "settings", "assets"})) ctx.Problem("/" + it.key(), "unknown key '" + it.key() + "' in a scene");
+    if (j.contains("assets")) MountSceneAssets(j["assets"], file, ctx);
     if (j.contains("settings")) {
         if (!j["settings"].is_object()) ctx.Problem("/settings", "expected an object");
         else {

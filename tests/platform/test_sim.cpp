@@ -143,10 +143,13 @@ TEST_F(SimTest, ScriptProblems) {
     };
     const Case bad[] = {
         {"frame x head 1 2\n", "script.txt:1: 'x' is not a number"},
-        {"\nsoon 3 look A\n", "script.txt:2: a line starts with 'frame N' or 'time SECONDS', not 'soon'"},
+        {"\nsoon 3 look A\n", "script.txt:2: a line starts with 'frame N', 'time SECONDS' or 'end', not 'soon'"},
         {"frame 1 jump\n", "script.txt:1: unknown command 'jump'"},
         {"frame 1 head 30\n", "script.txt:1: wrong number of words after 'head'"},
         {"frame 1 set A B c notjson\n", "script.txt:1: the value 'notjson' is not JSON"},
+        {"frame 1 expect Target Everything speed about 2\n", "script.txt:1: 'about' is not a comparison"},
+        {"frame 1 expect count tag goal many\n", "script.txt:1: 'many' is not a count"},
+        {"end look Target\n", "script.txt:1: an 'end' line holds an expect command"},
         {"frame 1 choose\n", "script.txt:1: usage: choose difficulty VALUE, mission SCENE, button NAME"},
         {"frame 1 choose mission A, level 3\n", "script.txt:1: a choice is 'difficulty VALUE', 'mission SCENE' or 'button NAME'"},
         {"frame 1 choose difficulty hard\n", "script.txt:1: 'hard' is not a difficulty"},
@@ -170,6 +173,61 @@ TEST_F(SimTest, ScriptProblems) {
     EXPECT_TRUE(has(":1: no object 'Nobody'"));
     EXPECT_TRUE(has(":2: 'many' is not a int"));
     EXPECT_TRUE(has(":3: Everything has no operation 'Fly'"));
+}
+
+TEST_F(SimTest, ExpectLinesPassOrFailTheRunNamingTheLine) {
+    struct Case {
+        const char* line;
+        const char* failure;  // "" when it holds
+    };
+    const Case cases[] = {
+        {"frame 5 expect scene Start", ""},
+        {"frame 5 expect scene Next", "script.txt:1: expect scene Next: the scene is 'Start', expected 'Next'"},
+        {"frame 5 expect count tag MainCamera 1", ""},
+        {"frame 5 expect count name Target >= 2", "1 active objects with name 'Target', expected >= 2"},
+        {"frame 5 expect Target alive", ""},
+        {"frame 5 expect Target dead", "Target is alive, expected dead"},
+        {"frame 5 expect Nobody dead", ""},
+        {"frame 5 expect Target Everything speed == 1.5", ""},
+        {"frame 5 expect Target Everything speed > 2", "Target Everything speed is 1.5, expected > 2"},
+        {"frame 5 expect Target Everything offset == [0, 1.05, 0] within 0.1", ""},
+        {"frame 5 expect Target Everything offset == [0, 1.5, 0] within 0.1", "offset is [0.0,1.0,0.0], expected == [0,1.5,0] within 0.1"},
+        {"frame 5 expect Target Everything label == \"seen\"", "label is \"none\", expected == \"seen\""},
+        {"frame 5 expect Target Everything nothing == 1", "Everything has no field or live value 'nothing'"},
+        {"end expect scene Next", ""},
+        {"time 50 expect scene Start", "script.txt:1: expect scene Start: never checked, the run ended at frame 20"},
+    };
+    for (const auto& c : cases) {
+        Script(std::string(c.line) + (std::string(c.line).rfind("end", 0) == 0 ? "\nframe 10 load Next\n" : "\n"));
+        options.frames = 20;
+        testing::internal::CaptureStderr();
+        const int rc = RunSim(options);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (*c.failure == '\0') {
+            EXPECT_EQ(rc, 0) << c.line << ": " << err;
+        } else {
+            EXPECT_EQ(rc, 1) << c.line;
+            EXPECT_NE(err.find(c.failure), std::string::npos) << c.line << ": " << err;
+            EXPECT_NE(err.find("sim script " + options.script.string() + ":1: expect"), std::string::npos) << err;
+        }
+    }
+}
+
+TEST_F(SimTest, StoredSettingsFromTheCommandLineAndTheScript) {
+    options.settings = {"Difficulty=2.0", "FirstStart=1", "NeedScene=ActionScene2"};
+    Script("frame 3 setting LastScene Start\nframe 3 setting Volume float 1\n");
+    options.frames = 5;
+    ASSERT_EQ(RunSim(options), 0);
+    const Json settings = Dump()["settings"];
+    EXPECT_EQ(settings["Difficulty"], "2");
+    EXPECT_EQ(settings["FirstStart"], "1");
+    EXPECT_EQ(settings["NeedScene"], "ActionScene2");
+    EXPECT_EQ(settings["LastScene"], "Start");
+    EXPECT_EQ(settings["Volume"], "1");
+    options.settings = {"Difficulty"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSim(options), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--setting Difficulty: expected KEY=VALUE"), std::string::npos);
 }
 
 TEST_F(SimTest, SameSeedSameRun) {
