@@ -147,6 +147,11 @@ int RunValidate(const fs::path& target, bool quiet) {
     for (const auto& scene : scenes) {
         for (auto& w : ConfigurationWarnings(*scene, sceneFileOf[scene.get()])) warnings.push_back(std::move(w));
     }
+    // Copies of one object (two of a template under one name) give one line.
+    std::vector<std::string> unique;
+    for (auto& w : warnings)
+        if (std::find(unique.begin(), unique.end(), w) == unique.end()) unique.push_back(std::move(w));
+    warnings = std::move(unique);
     for (const auto& w : warnings) std::cout << "warning: " << w << "\n";
     if (!quiet)
         std::cout << "validate: " << templateFiles.size() + sceneFiles.size() << " files checked, " << findings.list().size()

@@ -48,6 +48,10 @@ Json SceneLoader::ReadJson(const fs::path& file, std::vector<LoadProblem>& probl
         problems.push_back({file.string(), "", "not valid JSON at line " + std::to_string(line) + ", column " +
                                                    std::to_string(column) + ": " + what});
         return Json();
+    } catch (const Json::exception& e) {
+        // A number too large for any number type (1e999), say.
+        problems.push_back({file.string(), "", std::string("not readable as JSON: ") + e.what()});
+        return Json();
     }
 }
 
