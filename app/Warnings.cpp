@@ -126,8 +126,8 @@ std::vector<std::string> ConfigurationWarnings(const Scene& scene, const std::st
     if (agents && NavigationBuilds(scene))
         for (const GameObject* p : players)
             if (!p->GetComponent<NavMeshObstacle>())
-                warn(p, "the player has no NavMeshObstacle: enemies on the navigation mesh press into it instead of "
-                        "stopping within reach (the Player template carries one)");
+                warn(p, "the player has no NavMeshObstacle: its capsule is built into the navigation mesh as a fixed "
+                        "hole where it starts, which stays there when the player moves (the Player template carries one)");
     if (!solidPlayerOnGazeLayer)
         for (const GameObject* e : enemies)
             warn(e, "its sight ray looks along layer 11 for an object tagged \"Player\" with a solid collider, and "

@@ -3,8 +3,8 @@
 // play as its designer means it to. Each is one line naming the scene file, the object and the
 // consequence:
 //   - a player without a NavMeshObstacle in a scene whose enemies walk a navigation mesh (its
-//     capsule cuts no hole, so the crowd presses into it; with the obstacle the agents stop at
-//     the hole's edge, within reach)
+//     capsule is then built into the mesh as a fixed hole where it starts, left behind when the
+//     player moves)
 //   - an enemy whose sight ray (layer 11) can never meet the player: no object tagged "Player"
 //     with a solid collider on layer 11
 //   - a "goal" or "goalAnother" without a collider of its own on layer 11 (the gun cannot hit it)
