@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "game/ComponentTable.h"
 #include "platform/scene/Engine.h"
 
 namespace vr {
@@ -92,6 +93,7 @@ void PrintMarkdown(std::ostream& out, const TypeInfo& type) {
 }  // namespace
 
 int PrintComponents(std::ostream& out, const std::string& name, bool markdown) {
+    RegisterGameComponents(Registry::Global());  // no-op when the program did it already
     // An engine with every subsystem registers the engine's own types.
     EngineOptions eo;
     eo.logToStderr = false;

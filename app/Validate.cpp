@@ -7,6 +7,7 @@
 
 #include "app/Sim.h"
 #include "app/Warnings.h"
+#include "game/ComponentTable.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace vr {
@@ -83,6 +84,7 @@ int RunValidate(const fs::path& target, bool quiet) {
         std::cerr << "validate: " << target << " is neither a content folder nor a scene or template file\n";
         return 2;
     }
+    RegisterGameComponents(Registry::Global());  // no-op when the program did it already
     EngineOptions eo;
     eo.assetsDir = assetsDir;
     eo.logToStderr = false;
