@@ -95,6 +95,7 @@ void RegisterRenderComponents(Registry& registry) {
     registry.Add<ParticleSystem>();
     registry.Add<TextMesh>();
     registry.Add<BlobShadow>();
+    registry.AddSceneSetting("render", {"sky", "fog", "ambient"});
 }
 
 void RegisterRenderSystems(Engine& engine) {

@@ -159,7 +159,7 @@ TEST_F(SceneTest, BadFilesAreRejectedWithFilePlaceAndReason) {
         {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"cont": 1}}]}]})",
          "Bad.json: /objects/0/components/0/fields/cont: unknown field 'cont' of Everything (fields: flag, count,"},
         {"unknown setting", R"({"settings": {"stereo": true}, "objects": []})",
-         "Bad.json: /settings/stereo: unknown key 'stereo' in the scene settings (known: navigation)"},
+         "Bad.json: /settings/stereo: unknown key 'stereo' in the scene settings (known: navigation"},
         {"unknown navigation setting", R"({"settings": {"navigation": {"cellsize": 0.2}}, "objects": []})",
          "/settings/navigation/cellsize: unknown key 'cellsize' in settings.navigation (known: agentRadius,"},
         {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "fields": {"count": "many"}}]}]})",
