@@ -83,7 +83,7 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
             std::cerr << "sim: --assets-extra " << folder << " is not a folder\n";
             return 2;
         }
-        engine.assets().Mount(folder);
+        engine.assets().AddOverlay(folder);
     }
     for (const auto& setting : options.settings) {
         const size_t eq = setting.find('=');

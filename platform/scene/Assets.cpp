@@ -27,6 +27,8 @@ std::optional<fs::path> Assets::Resolve(std::string_view assetPath, std::string*
     const fs::path rel(assetPath);
     for (const auto& part : rel)
         if (part == "..") return fail("asset path '" + std::string(assetPath) + "' leaves the content folder");
+    for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+        if (const fs::path candidate = *it / rel; fs::is_regular_file(candidate)) return candidate;
     if (const fs::path installed = root_ / rel; fs::is_regular_file(installed)) return installed;
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
         const fs::path candidate = *it / rel;

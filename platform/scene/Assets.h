@@ -3,9 +3,9 @@
 // the template store, and caches of typed assets (materials, sounds, animation controllers...).
 //
 // Asset paths are relative, with '/' separators ("templates/Zombie.json"). They never leave the
-// content: absolute paths and ".." are refused. The asset folder is searched first, then the
-// mounted bundle folders, newest first: a downloaded bundle adds content but cannot replace the
-// game's own files.
+// content: absolute paths and ".." are refused. Folders added as overlays on the command line
+// are searched first (newest first), then the asset folder, then the mounted bundle and scene
+// folders, newest first: a downloaded bundle adds content but cannot replace the game's own files.
 
 #include <filesystem>
 #include <map>
@@ -55,6 +55,9 @@ public:
     std::optional<std::filesystem::path> Resolve(std::string_view assetPath, std::string* why = nullptr) const;
     // Makes the files under `folder` visible as assets (a loaded bundle's content).
     void Mount(const std::filesystem::path& folder);
+    // Makes the files under `folder` visible before the asset folder's own: a designer's folder
+    // named on the command line (`sim --assets-extra`), which may stand in for game files.
+    void AddOverlay(const std::filesystem::path& folder) { overlays_.push_back(folder); }
     // A mounted folder moved to `to` (its files are found there from now on).
     void Remount(const std::filesystem::path& from, const std::filesystem::path& to);
     const std::vector<std::filesystem::path>& mounts() const { return mounts_; }
@@ -79,6 +82,7 @@ private:
     Engine& engine_;
     std::filesystem::path root_;
     std::vector<std::filesystem::path> mounts_;
+    std::vector<std::filesystem::path> overlays_;
     std::vector<std::string> buildList_;
     std::unique_ptr<Scene> store_;
     std::map<std::string, GameObject*, std::less<>> templates_;

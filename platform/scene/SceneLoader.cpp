@@ -282,8 +282,9 @@ GameObject* ReadObject(const Json& jo, GameObject* parent, FileContext& ctx, con
 }
 
 // A scene's own content folders ("assets": "Level1Assets" or a list), beside or below the scene
-// file, are searched before the game's, so a level made outside the content can bring its
-// templates and materials. They stay mounted for the run.
+// file, are mounted like a bundle's, so a level made outside the content can bring its own
+// templates and materials beside the game's (they add content, they cannot replace the game's
+// files). They stay mounted for the run.
 void MountSceneAssets(const Json& list, const fs::path& file, FileContext& ctx) {
     const Json folders = list.is_string() ? Json::array({list}) : list;
     if (!folders.is_array()) return ctx.Problem("/assets", "expected a folder (or a list of folders) beside the scene file");

@@ -101,7 +101,12 @@ TEST_F(DocsTest, EveryJsonExampleLoads) {
         const Json j = Json::parse(e.text);
         ASSERT_TRUE(j.is_object());
         std::string error;
-        if (j.contains("format")) {
+        if (j.contains("format") && j.contains("files")) {
+            // A bundle's manifest: the shape the bundle reader checks.
+            EXPECT_TRUE(j["scenes"].is_array());
+            for (const auto& f : j["files"])
+                for (const char* key : {"path", "size", "sha256"}) EXPECT_TRUE(f.contains(key)) << key;
+        } else if (j.contains("format")) {
             // The dump: every key it shows is one the dump writes.
             const Json real = DumpState(*engine, {}, 0, SimOptions{});
             for (auto it = j.begin(); it != j.end(); ++it) EXPECT_TRUE(real.contains(it.key())) << it.key();

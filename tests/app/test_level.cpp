@@ -21,7 +21,9 @@ protected:
     LevelTest() {
         level = scratch.dataDir() / "level";
         fs::create_directories(level / "own" / "templates");
-        // The level's own crate: another name, so the game's template is not the one found.
+        // The level's own templates: one the game does not have, and one in place of the game's.
+        std::ofstream(level / "own" / "templates" / "Ramp.json")
+            << R"({"object": {"name": "OwnRamp", "components": [{"type": "BoxCollider"}]}})";
         std::ofstream(level / "own" / "templates" / "Crate.json")
             << R"({"object": {"name": "OwnCrate", "components": [{"type": "BoxCollider"}]}})";
         options.dataDir = scratch.dataDir();
@@ -48,17 +50,21 @@ protected:
 };
 
 TEST_F(LevelTest, ItsOwnAssetsComeFirstAndTheGamesStillServe) {
-    const std::string objects = R"("objects": [{"template": "templates/Crate.json"}, {"template": "templates/Player.json"}])";
+    const std::string objects = R"("objects": [{"template": "templates/Ramp.json"}, {"template": "templates/Crate.json"},
+        {"template": "templates/Player.json"}])";
     WriteLevel(std::string(R"({"assets": "own", )") + objects + "}");
     ASSERT_EQ(RunSim(options), 0);
     Json d = Dump();
-    EXPECT_NE(Object(d, "OwnCrate"), nullptr) << "the level's own template";
+    EXPECT_NE(Object(d, "OwnRamp"), nullptr) << "the level's own template";
     EXPECT_NE(Object(d, "Player"), nullptr) << "the game's template";
+    EXPECT_EQ(Object(d, "OwnCrate"), nullptr) << "a scene's folder adds content; it does not replace the game's";
 
     WriteLevel("{" + objects + "}");
     options.extraAssets = {level / "own"};
     ASSERT_EQ(RunSim(options), 0);
-    EXPECT_NE(Object(Dump(), "OwnCrate"), nullptr) << "--assets-extra does the same";
+    d = Dump();
+    EXPECT_NE(Object(d, "OwnRamp"), nullptr);
+    EXPECT_NE(Object(d, "OwnCrate"), nullptr) << "--assets-extra, chosen by whoever runs the game, comes first";
 
     options.extraAssets.clear();
     WriteLevel(R"({"assets": "../elsewhere", "objects": []})");
