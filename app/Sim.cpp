@@ -198,6 +198,7 @@ int RunPack(const PackOptions& options) {
         std::cerr << "pack: " << error << "\n";
         return 1;
     }
+    if (options.quiet) return 0;
     std::string names;
     for (const auto& scene : *scenes) names += (names.empty() ? "" : ", ") + Bundle::SceneName(scene);
     std::cout << "pack: " << options.out.string() << ": " << scenes->size() << " scenes (" << names << ")\n";

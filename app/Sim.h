@@ -63,6 +63,7 @@ struct PackOptions {
     std::filesystem::path folder;
     std::filesystem::path out;
     std::vector<std::string> scenes;     // empty: every scene, in the folder's build.json order
+    bool quiet = false;                  // no summary line; problems still go to stderr
 };
 int RunPack(const PackOptions& options);
 

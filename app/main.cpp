@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     packCmd->add_option("--out,-o", pack.out, "the bundle file to write")->required();
     packCmd->add_option("--scene", pack.scenes, "a scene to pack, by name; repeat in order (default: every scene)");
+    packCmd->add_flag("--quiet", pack.quiet, "print only the problems, not the summary line");
 
 
     std::string componentName;

@@ -116,9 +116,10 @@ TEST_F(DocsTest, EveryJsonExampleLoads) {
                     ASSERT_NE(type, nullptr) << c["type"];
                     for (auto f = c["fields"].begin(); f != c["fields"].end(); ++f)
                         EXPECT_NE(type->FindField(f.key()), nullptr) << type->name << "." << f.key();
-                    if (c.contains("live"))
+                    if (c.contains("live")) {
                         for (auto l = c["live"].begin(); l != c["live"].end(); ++l)
                             EXPECT_NE(type->FindLive(l.key()), nullptr) << type->name << " live " << l.key();
+                    }
                 }
         } else if (j.contains("scenes")) {
             for (const auto& name : j["scenes"]) EXPECT_TRUE(name.is_string());

@@ -81,9 +81,13 @@ TEST_F(LevelTest, OverridesSwitchComponentsAndTheDumpShowsLiveState) {
     const Json* player = Object(d, "Player");
     ASSERT_TRUE(head && player);
     for (const auto& c : (*head)["components"])
-        if (c["type"] == "GazeReticle") EXPECT_FALSE(c["enabled"].get<bool>());
+        if (c["type"] == "GazeReticle") {
+            EXPECT_FALSE(c["enabled"].get<bool>());
+        }
     for (const auto& c : (*player)["components"])
-        if (c["type"] == "PlayerController") EXPECT_EQ(c["live"]["health"], 80.0);
+        if (c["type"] == "PlayerController") {
+            EXPECT_EQ(c["live"]["health"], 80.0);
+        }
 }
 
 }  // namespace
