@@ -41,7 +41,7 @@ TEST(GameFlow, TheBriefingBriefsTheChosenMission) {
     const Json dump = run.Run("", 60 * 10, false, "", "frame 0 choose button BackToMenu, difficulty High, mission ActionScene2\n");
     ASSERT_EQ(SceneNames(dump), (std::vector<std::string>{"Boot", "UiMenu", "UiGuide", "UiMenu", "FirstLoad", "Briefing"}));
     EXPECT_EQ(dump["settings"]["Difficulty"], "0.6");
-    for (const char* page : {"ActionScene", "ActionScene2", "ActionScene3"})
+    for (const char* page : {"ActionScene", "ActionScene2", "ActionScene3", "ActionScene4", "ActionScene5"})
         EXPECT_EQ((*DumpObject(dump, std::string("Orders/") + page))["active"], page == std::string("ActionScene2")) << page;
     EXPECT_EQ(DumpText(dump, "Orders/ActionScene2/Title"), "2. Air raid");
     EXPECT_EQ(Problems(dump), "");

@@ -26,6 +26,8 @@ const MissionCase kMissions[] = {
     {"ActionScene", "Incredible", "0.1", 30, 120},
     {"ActionScene2", "Normal", "0.7", 100, 100},
     {"ActionScene3", "High", "0.6", 120, 240},
+    {"ActionScene4", "Insane", "0.3", 100, 100},
+    {"ActionScene5", "Low", "1", 120, 150},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<MissionCase>& info) { return info.param.scene; }
