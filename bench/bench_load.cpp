@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -21,7 +22,7 @@ using namespace vr::bench;
 
 namespace {
 
-const char* const kScenes[] = {"Arena", "ActionScene", "Mission", "Wide"};
+const char* const kScenes[] = {"Arena", "ActionScene", "ActionScene2", "ActionScene3", "ActionScene4", "ActionScene5", "Wide"};
 
 std::string WideLevel() {
     std::string objects = R"({"name": "Ground", "position": [0, -0.5, 0], "scale": [200, 1, 200], "components": [{"type": "BoxCollider"}]})";
@@ -65,7 +66,7 @@ void BM_LoadScene(benchmark::State& state) {
 
 void LoadArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"scene", "warm"});
-    for (int scene = 0; scene < 4; ++scene)
+    for (int scene = 0; scene < static_cast<int>(std::size(kScenes)); ++scene)
         for (int warm : {0, 1}) b->Args({scene, warm});
 }
 
