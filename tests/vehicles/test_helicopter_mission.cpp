@@ -74,3 +74,27 @@ TEST(HelicopterMissionTest, APlayerWhoDoesNothingIsShotDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The night pass: the landing wins whatever is left standing, so the test player's win must
+// come with every convoy burning and the helicopter still in one piece.
+TEST(HelicopterMissionTest, TheNightPassIsWonWithAllThreeConvoysBurning) {
+    ContentRun run;
+    const Json won = run.Run("ActionScene4", 60 * 100, true, "Win");
+    ASSERT_EQ(won["scene"], "Win") << "won within 100 s";
+    ASSERT_EQ(won["scenes"].size(), 2u) << "never Death";
+    const long long landed = won["scenes"][0]["lastFrame"];
+
+    const Json end = run.Run("ActionScene4", landed - 5, true);
+    for (const char* truck : {"TruckA", "TruckB", "TruckC"}) {
+        const Json* o = DumpObject(end, truck);
+        ASSERT_NE(o, nullptr) << truck;
+        EXPECT_EQ((*o)["tag"], "goal_crashed") << truck;
+    }
+    EXPECT_EQ(DumpText(end, "EndScreen/Message"), "Mission complete");
+    EXPECT_GT((*DumpFields(end, "Verto/Player/UI", "_UI"))["HP"].get<int>(), 0);
+    EXPECT_EQ(HookErrors(end), "");
+}
+
+}  // namespace
