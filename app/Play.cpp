@@ -149,13 +149,10 @@ int RunPlay(const PlayOptions& o) {
             continue;
         }
         // Several gyroscope samples may come per frame: each is fed as it came, to the trackers
-        // found once for the frame.
-        if (!events.gyro.empty()) {
-            const std::vector<HeadTracker*> trackers = engine.scene().FindObjectsOfType<HeadTracker>();
-            for (const WindowEvents::GyroSample& g : events.gyro)
-                for (HeadTracker* t : trackers)
-                    if (t->IsLive()) t->AddGyro(g.rate, g.accel, g.dt);
-        }
+        // the scene keeps a list of (no search of its objects per sample or per frame).
+        for (const WindowEvents::GyroSample& g : events.gyro)
+            for (HeadTracker* t : LiveHeadTrackers(engine))
+                if (t->IsLive()) t->AddGyro(g.rate, g.accel, g.dt);
         const auto now = Clock::now();
         const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 1e-4f, 0.1f);
         last = now;

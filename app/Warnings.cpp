@@ -80,7 +80,9 @@ void ComponentWarnings(const GameObject& object, const std::string& file, std::v
 std::vector<std::string> ConfigurationWarnings(const Scene& scene, const std::string& file) {
     std::vector<std::string> out;
     auto warn = [&](const GameObject* o, const std::string& what) {
-        out.push_back(file + ": " + (o ? "'" + o->Path() + "': " : "") + what);
+        std::string line = file + ": ";
+        if (o) line.append("'").append(o->Path()).append("': ");
+        out.push_back(line + what);
     };
 
     std::map<std::string, int> pathCount;

@@ -72,9 +72,9 @@ const OpInfo* TypeInfo::FindOp(std::string_view op, ArgKind arg) const {
     return FindOp(op);
 }
 
-const LiveInfo* TypeInfo::FindLive(std::string_view name) const {
+const LiveInfo* TypeInfo::FindLive(std::string_view liveName) const {
     for (const auto& l : live)
-        if (l.name == name) return &l;
+        if (l.name == liveName) return &l;
     return nullptr;
 }
 

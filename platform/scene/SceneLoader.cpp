@@ -289,7 +289,8 @@ void MountSceneAssets(const Json& list, const fs::path& file, FileContext& ctx) 
     const Json folders = list.is_string() ? Json::array({list}) : list;
     if (!folders.is_array()) return ctx.Problem("/assets", "expected a folder (or a list of folders) beside the scene file");
     for (size_t i = 0; i < folders.size(); ++i) {
-        const std::string at = "/assets" + std::string(list.is_array() ? "/" + std::to_string(i) : "");
+        std::string at = "/assets";
+        if (list.is_array()) at.append("/").append(std::to_string(i));
         if (!folders[i].is_string()) { ctx.Problem(at, "expected a folder name"); continue; }
         const fs::path rel(folders[i].get<std::string>());
         bool inside = !rel.empty() && rel.is_relative();

@@ -5,6 +5,7 @@
 
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"
+#include "platform/view/ViewSystem.h"
 
 namespace vr {
 
@@ -49,6 +50,8 @@ static float WrapDegrees(float d) {
 }
 
 void HeadTracker::Start() { FromObject(); }
+void HeadTracker::OnEnable() { JoinSystemList(this, &ViewSystem::headTrackers); }
+void HeadTracker::OnDisable() { LeaveSystemList(this, &ViewSystem::headTrackers); }
 
 void HeadTracker::FromObject() {
     const Quat q = gameObject().localRotation();
@@ -112,8 +115,14 @@ void HeadTracker::Apply(float dt) {
     gameObject().SetLocalRotation(EulerDegrees(pitch_, yaw_, 0));
 }
 
+const std::vector<HeadTracker*>& LiveHeadTrackers(Engine& engine) {
+    static const std::vector<HeadTracker*> none;
+    const ViewSystem* view = ViewSystem::Of(engine.scene());
+    return view ? view->headTrackers : none;
+}
+
 void ApplyHeadTracking(Engine& engine, const HeadInput& input, float dt) {
-    for (HeadTracker* t : engine.scene().FindObjectsOfType<HeadTracker>()) {
+    for (HeadTracker* t : LiveHeadTrackers(engine)) {
         if (!t->IsLive()) continue;
         t->AddMouse(input.mouseDx, input.mouseDy);
         if (input.hasGyro) t->AddGyro(input.gyroRate, input.accel, input.gyroDt);

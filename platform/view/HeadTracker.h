@@ -14,6 +14,7 @@
 // gaze (the sim's "head" command) is never overwritten by a still head.
 
 #include <string>
+#include <vector>
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"
@@ -49,6 +50,8 @@ public:
     const Vec3& gyroBias() const { return bias_; }
 
     void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     void FromObject();
@@ -73,6 +76,9 @@ struct HeadInput {
 };
 // Feeds `input` to every live HeadTracker of the running scene and applies it.
 void ApplyHeadTracking(Engine& engine, const HeadInput& input, float dt);
+// The running scene's live head trackers, kept by its ViewSystem (no search of the scene; empty
+// when the scene has none).
+const std::vector<HeadTracker*>& LiveHeadTrackers(Engine& engine);
 
 // The heading (yaw, degrees) the face points at under `rotation`, right even when the head is
 // tilted far up or down: the forward and up axes' horizontal parts, weighed by the pitch.

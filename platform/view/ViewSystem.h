@@ -1,5 +1,5 @@
 #pragma once
-// The view's per-scene side: the scene's live cameras and gaze markers (each joins when it
+// The view's per-scene side: the scene's live cameras, gaze markers and head trackers (each joins when it
 // becomes live and leaves when it stops). The viewer itself (stereo mode, lens profile) lives
 // for the whole run: Viewer() in HeadMountedView.h.
 
@@ -12,6 +12,7 @@ namespace vr {
 class Camera;
 class Engine;
 class GazeReticle;
+class HeadTracker;
 class Registry;
 
 class ViewSystem : public SceneSystem {
@@ -20,6 +21,7 @@ public:
 
     std::vector<Camera*> cameras;
     std::vector<GazeReticle*> reticles;
+    std::vector<HeadTracker*> headTrackers;   // the play loop feeds each sensor sample to these
 
     // The system of `scene`, or null (the template store has none).
     static ViewSystem* Of(Scene& scene);
