@@ -1,7 +1,8 @@
 // Scene loads: one LoadSceneNow of a mission scene, everything included (the file, templates,
 // waking every object, the navigation mesh). Cold: the scene's mesh is built (nothing cached
 // yet); warm: it is read from the cache in the data folder, as on every load after the first.
-// Goal, printed as goal_ratio (at most 1 is met): a warm load of a mission scene under 10 ms.
+// Goals, printed as goal_ratio (at most 1 is met): a mission scene loads in under 10 ms warm and
+// under 50 ms cold.
 // "Wide" is a 200 x 200 m level of 100 walls, to show how the build grows with the level.
 
 #include <benchmark/benchmark.h>
@@ -60,7 +61,7 @@ void BM_LoadScene(benchmark::State& state) {
     state.counters["ms_per_load"] = ms;
     state.counters["mesh_ms"] = mesh ? mesh->lastBuildMilliseconds() : 0;
     state.counters["objects"] = static_cast<double>(engine->scene().ObjectCount());
-    if (warm && name != "Wide") state.counters["goal_ratio"] = ms / 10.0;
+    if (name != "Wide") state.counters["goal_ratio"] = ms / (warm ? 10.0 : 50.0);
     state.SetLabel(name + (warm ? " warm" : " cold") + (mesh && mesh->lastBuildFromCache() ? " (mesh from the cache)" : ""));
 }
 
