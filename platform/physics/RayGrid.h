@@ -7,6 +7,7 @@
 // collider a comparison; columns are made as colliders reach them and kept (no allocation
 // once a level has been walked over).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -43,7 +44,7 @@ public:
             return;
         }
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) cells_[Key(x, z)].push_back(item);
+            for (int x = x0; x <= x1; ++x) MakeCell(x, z).push_back(item);
     }
 
     void Remove(Item* item, Place& place) {
@@ -52,7 +53,7 @@ public:
             Erase(aside_, item);
         } else {
             for (int z = place.z0; z <= place.z1; ++z)
-                for (int x = place.x0; x <= place.x1; ++x) Erase(cells_[Key(x, z)], item);
+                for (int x = place.x0; x <= place.x1; ++x) Erase(MakeCell(x, z), item);
         }
         place.filed = false;
     }
@@ -78,8 +79,8 @@ public:
         const float deltaZ = std::abs(direction.z) < 1e-9f ? 1e30f : kCell / std::abs(direction.z);
         float entered = 0;
         while (entered <= reach) {
-            if (auto it = cells_.find(Key(x, z)); it != cells_.end())
-                for (Item* item : it->second) reach = Offer(item, visit, reach);
+            if (const std::vector<Item*>* cell = FindCell(x, z))
+                for (Item* item : *cell) reach = Offer(item, visit, reach);
             if (nextX < nextZ) {
                 entered = nextX;
                 nextX += deltaX;
@@ -93,6 +94,52 @@ public:
     }
 
 private:
+    // Columns live in cells_; the index below finds those of the area walked so far without a
+    // hash (a level's few thousand columns). Columns far outside it (a body flung away) are
+    // only in cells_.
+    static constexpr int64_t kMaxIndexed = 1 << 20;
+    static constexpr int kIndexMargin = 16;  // columns added round the area when it grows
+
+    std::vector<Item*>* FindCell(int x, int z) const {
+        const int64_t ix = static_cast<int64_t>(x) - indexX_, iz = static_cast<int64_t>(z) - indexZ_;
+        if (ix >= 0 && iz >= 0 && ix < indexWidth_ && iz < indexDepth_) return index_[static_cast<size_t>(iz * indexWidth_ + ix)];
+        const auto it = cells_.find(Key(x, z));
+        return it == cells_.end() ? nullptr : const_cast<std::vector<Item*>*>(&it->second);
+    }
+
+    std::vector<Item*>& MakeCell(int x, int z) {
+        if (std::vector<Item*>* cell = FindCell(x, z)) return *cell;
+        std::vector<Item*>& cell = cells_[Key(x, z)];  // map nodes never move
+        const int64_t ix = static_cast<int64_t>(x) - indexX_, iz = static_cast<int64_t>(z) - indexZ_;
+        if (ix >= 0 && iz >= 0 && ix < indexWidth_ && iz < indexDepth_)
+            index_[static_cast<size_t>(iz * indexWidth_ + ix)] = &cell;
+        else
+            GrowIndex(x, z);
+        return cell;
+    }
+
+    // Widens the index to take in column (x, z), unless it would grow past kMaxIndexed.
+    void GrowIndex(int x, int z) {
+        int64_t x0 = x - kIndexMargin, z0 = z - kIndexMargin, x1 = x + kIndexMargin, z1 = z + kIndexMargin;
+        if (indexWidth_ > 0) {
+            x0 = std::min<int64_t>(x0, indexX_);
+            z0 = std::min<int64_t>(z0, indexZ_);
+            x1 = std::max<int64_t>(x1, indexX_ + indexWidth_ - 1);
+            z1 = std::max<int64_t>(z1, indexZ_ + indexDepth_ - 1);
+        }
+        const int64_t width = x1 - x0 + 1, depth = z1 - z0 + 1;
+        if (width * depth > kMaxIndexed) return;
+        indexX_ = x0;
+        indexZ_ = z0;
+        indexWidth_ = width;
+        indexDepth_ = depth;
+        index_.assign(static_cast<size_t>(width * depth), nullptr);
+        for (auto& [key, cell] : cells_) {
+            const int64_t ix = static_cast<int32_t>(key >> 32) - indexX_, iz = static_cast<int32_t>(key & 0xffffffffu) - indexZ_;
+            if (ix >= 0 && iz >= 0 && ix < indexWidth_ && iz < indexDepth_) index_[static_cast<size_t>(iz * indexWidth_ + ix)] = &cell;
+        }
+    }
+
     static int Column(float v) { return static_cast<int>(std::floor(v / kCell)); }
     static uint64_t Key(int x, int z) { return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z); }
     static void Erase(std::vector<Item*>& list, Item* item) {
@@ -112,6 +159,8 @@ private:
     }
 
     std::unordered_map<uint64_t, std::vector<Item*>> cells_;
+    std::vector<std::vector<Item*>*> index_;  // indexWidth_ x indexDepth_ columns from (indexX_, indexZ_)
+    int64_t indexX_ = 0, indexZ_ = 0, indexWidth_ = 0, indexDepth_ = 0;
     std::vector<Item*> aside_;
     uint32_t walk_ = 0;
 };
