@@ -39,6 +39,17 @@ uint32_t ChainVersion(const GameObject& object) {
     return v;
 }
 
+// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms (4.4 MB, all
+// written at construction, twice per scene, and two scenes live while one loads). Ours are
+// sized for what a scene uses: the query world builds contacts only for triggers on meshes,
+// the simulation for the bodies that touch; past a pool Bullet takes memory from the heap.
+btDefaultCollisionConstructionInfo PoolsOf(int manifolds) {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = manifolds;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = manifolds;
+    return info;
+}
+
 // Overlap in the trigger tests: touching within a millimetre counts.
 constexpr float kTouchDistance = 1e-3f;
 constexpr float kMaxRayLength = 1e5f;
@@ -79,6 +90,10 @@ struct ColliderSlot {
     // Seen by rays, overlaps and new reports: not removed, and neither the collider nor its
     // object marked for destruction (dead for the game until they go at the end of the frame).
     bool Findable() const { return !dead && !collider->destroying(); }
+    // Findable and on a layer in `mask`. The layer is looked at first: most candidates of a
+    // short ray in a horde are limbs on layers it does not ask for, and their components need
+    // not be read.
+    bool FindableIn(uint32_t mask) const { return !dead && (LayerBit(object->layer) & mask) && !collider->destroying(); }
 
     btCollisionObject query;                    // in the query world: rays, overlaps, triggers
     std::unique_ptr<btCollisionShape> shape;
@@ -207,7 +222,7 @@ struct NearestRayHit : btBroadphaseRayCallback {
     }
     // Tests one collider; returns how far the ray still needs to look.
     float Offer(const ColliderSlot* s) {
-        if (!s || !s->Findable() || !(LayerBit(s->object->layer) & mask)) return nearest;
+        if (!s || !s->FindableIn(mask)) return nearest;
         ShapeRayHit h;
         if (RayCollider(*s, origin, direction, nearest, general, h) && (h.distance < nearest || !hit)) {
             nearest = h.distance;
@@ -227,7 +242,7 @@ struct AabbCollector : btBroadphaseAabbCallback {
     uint32_t mask;
     bool process(const btBroadphaseProxy* proxy) override {
         ColliderSlot* s = SlotOf(proxy);
-        if (s && s->Findable() && (LayerBit(s->object->layer) & mask)) out->push_back(s);
+        if (s && s->FindableIn(mask)) out->push_back(s);
         return true;
     }
 };
@@ -272,7 +287,7 @@ struct PhysicsWorld::Impl {
     Scene& scene;
 
     // Queries and triggers: one collision object per collider.
-    btDefaultCollisionConfiguration queryConfig;
+    btDefaultCollisionConfiguration queryConfig{PoolsOf(128)};
     btCollisionDispatcher queryDispatcher{&queryConfig};
     btDbvtBroadphase queryBroadphase;
     TriggerPairFilter pairFilter;
@@ -286,7 +301,7 @@ struct PhysicsWorld::Impl {
     bool queryChanged = true;  // a box in the query world moved or came since the last search
 
     // Rigid-body simulation: bodies and static copies of the solid colliders without a body.
-    btDefaultCollisionConfiguration dynConfig;
+    btDefaultCollisionConfiguration dynConfig{PoolsOf(1024)};
     btCollisionDispatcher dynDispatcher{&dynConfig};
     btDbvtBroadphase dynBroadphase;
     btSequentialImpulseConstraintSolver solver;
