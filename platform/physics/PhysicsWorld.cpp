@@ -575,10 +575,23 @@ struct PhysicsWorld::Impl {
         return nullptr;
     }
 
-    // After a body came or went: every collider goes to the body it now belongs to.
-    void ReassignColliders() {
+    // The colliders on `object` and below it.
+    void CollectColliders(const GameObject& object, std::vector<ColliderSlot*>& out) const {
+        for (ColliderSlot* c = collidersByObject.Find(object); c; c = c->nextOnObject) out.push_back(c);
+        for (const GameObject* child : object.children()) CollectColliders(*child, out);
+    }
+
+    // After a body came to or went from `root`: the colliders on it and below it (and
+    // `formerParts`, those of a body that went) go to the body they now belong to. No other
+    // collider's body changes, so a horde's thousands of bodies load without each one looking
+    // at every collider. They are taken in the order of the collider list.
+    void ReassignColliders(const GameObject& root, const std::vector<ColliderSlot*>& formerParts = {}) {
+        std::vector<ColliderSlot*> parts = formerParts;
+        CollectColliders(root, parts);
+        std::sort(parts.begin(), parts.end(), [](const ColliderSlot* a, const ColliderSlot* b) { return a->index < b->index; });
+        parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
         std::vector<BodySlot*> touched;
-        for (auto& cp : colliders) {
+        for (ColliderSlot* cp : parts) {
             ColliderSlot& c = *cp;
             BodySlot* now = BodyFor(c.object);
             if (now == c.body) continue;
@@ -967,7 +980,7 @@ struct PhysicsWorld::Impl {
         bodies.push_back(std::move(slot));
         if (first)
             for (auto& c : colliders) UpdateSolidCopy(*c);
-        ReassignColliders();
+        ReassignColliders(*b.object);
         RebuildBody(b);
         bodyOrderDirty = jointsDirty = true;
     }
@@ -996,9 +1009,10 @@ struct PhysicsWorld::Impl {
             }
         DetachBody(*bp);
         bodyByObject[*bp->object] = nullptr;
-        for (ColliderSlot* c : bp->colliders) c->body = nullptr;
-        bp->colliders.clear();
-        ReassignColliders();  // to an ancestor's body, or static again
+        std::vector<ColliderSlot*> parts;
+        parts.swap(bp->colliders);
+        for (ColliderSlot* c : parts) c->body = nullptr;
+        ReassignColliders(*bp->object, parts);  // to an ancestor's body, or static again
         bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == bp; }), bodies.end());
         if (bodies.empty())
             for (auto& c : colliders) UpdateSolidCopy(*c);
