@@ -3,7 +3,9 @@
 // yet); warm: it is read from the cache in the data folder, as on every load after the first.
 // Goals, printed as goal_ratio (at most 1 is met): a mission scene loads in under 10 ms warm and
 // under 50 ms cold.
-// "Wide" is a 200 x 200 m level of 100 walls, to show how the build grows with the level.
+// "Wide" is a 200 x 200 m level of 100 walls, to show how the build grows with the level;
+// "Horde" the chase scene with 1000 of the game's zombies (33 objects, 5 colliders and 4 bodies
+// each), to show how a load grows with the objects (the old copy goes in the same call).
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +25,7 @@ using namespace vr::bench;
 
 namespace {
 
-const char* const kScenes[] = {"Arena", "ActionScene", "ActionScene2", "ActionScene3", "ActionScene4", "ActionScene5", "Wide"};
+const char* const kScenes[] = {"Arena", "ActionScene", "ActionScene2", "ActionScene3", "ActionScene4", "ActionScene5", "Wide", "Horde"};
 
 std::string WideLevel() {
     std::string objects = R"({"name": "Ground", "position": [0, -0.5, 0], "scale": [200, 1, 200], "components": [{"type": "BoxCollider"}]})";
@@ -39,8 +41,8 @@ void BM_LoadScene(benchmark::State& state) {
     const bool warm = state.range(1) != 0;
     ScratchDir dir;
     auto engine = MakeBenchEngine(dir.path);
-    const std::string wide = WideLevel();
-    auto load = [&] { return name == "Wide" ? LoadSceneText(*engine, dir.path, wide) : engine->LoadSceneNow(name); };
+    const std::string text = name == "Wide" ? WideLevel() : name == "Horde" ? ChaseSceneText(1000, "templates/Zombie.json") : "";
+    auto load = [&] { return text.empty() ? engine->LoadSceneNow(name) : LoadSceneText(*engine, dir.path, text); };
     if (!load()) {  // the first load fills the cache
         state.SkipWithError("the scene did not load");
         return;
@@ -61,7 +63,7 @@ void BM_LoadScene(benchmark::State& state) {
     state.counters["ms_per_load"] = ms;
     state.counters["mesh_ms"] = mesh ? mesh->lastBuildMilliseconds() : 0;
     state.counters["objects"] = static_cast<double>(engine->scene().ObjectCount());
-    if (name != "Wide") state.counters["goal_ratio"] = ms / (warm ? 10.0 : 50.0);
+    if (text.empty()) state.counters["goal_ratio"] = ms / (warm ? 10.0 : 50.0);
     state.SetLabel(name + (warm ? " warm" : " cold") + (mesh && mesh->lastBuildFromCache() ? " (mesh from the cache)" : ""));
 }
 
