@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "enemies/EnemyCommon.h"
+#include "enemies/GroundEnemy.h"
 #include "game/ComponentTable.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/scene/Scene.h"

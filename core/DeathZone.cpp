@@ -1,12 +1,11 @@
 #include "core/DeathZone.h"
 
-#include <exception>
-
 #include "core/Damage.h"
 #include "core/PlayerController.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Require.h"
 
 namespace vr {
 
@@ -29,7 +28,7 @@ void DeathZone::OnTriggerEnter(Collider& other) {
 
     if (entered.tag == "Player") {
         // A body tagged "Player" without a PlayerController is simply not hurt.
-        try {
+        TryStep([&] {
             PlayerController* player = entered.GetComponent<PlayerController>();
             if (!player) throw MissingReference("no PlayerController on '" + entered.name + "'");
             if (falseDeath) {
@@ -39,8 +38,7 @@ void DeathZone::OnTriggerEnter(Collider& other) {
                 player->Damage(100);
                 player->Death(false);
             }
-        } catch (const std::exception&) {
-        }
+        });
     }
 
     if (entered.tag == "goal") HitObject(entered, damageEnemy, kTargetRule);

@@ -1,7 +1,5 @@
 #include "core/Weapon.h"
 
-#include <exception>
-
 #include "core/Damage.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Physics.h"
@@ -9,6 +7,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Require.h"
 #include "platform/view/Gaze.h"
 
 namespace vr {
@@ -81,7 +80,8 @@ void Weapon::FindFireEffect() {
 }
 
 void Weapon::FireEffectOn(bool stage) {
-    try {
+    // A broken muzzle effect leaves the gun working without it.
+    TryStep([&] {
         FindFireEffect();
         if (stage) {
             for (ParticleSystem* ps : prs) {
@@ -97,21 +97,18 @@ void Weapon::FireEffectOn(bool stage) {
                 fireLight->SetEnabled(false);
             }
         }
-    } catch (const std::exception&) {
-        // A broken muzzle effect leaves the gun working without it.
-    }
+    });
 }
 
 void Weapon::Shot() {
-    try {
+    // One failed shot costs only itself; the next is tried as usual.
+    TryStep([&] {
         HitObject(target->gameObject(), shotDamage, kShotRule);
         if (!audioManager->isPlaying()) {
             audioManager->clip = audioShot;
             audioManager->Play();
         }
-    } catch (const std::exception&) {
-        // One failed shot costs only itself; the next is tried as usual.
-    }
+    });
 }
 
 }  // namespace vr

@@ -9,30 +9,14 @@
 // Scheduled on itself by name: "LastEvent" (2 s after death). Per frame: one ray, and a path
 // request on the frames the ray meets something else; no allocation.
 
-#include <optional>
-
-#include "core/Hp.h"
-#include "platform/animation/Animator.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/navigation/NavMeshAgent.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/scene/Component.h"
-#include "platform/scene/Registry.h"
+#include "enemies/GroundEnemy.h"
 
 namespace vr {
 
-class EnemyMob : public Component {
+class EnemyMob : public GroundEnemy {
     VR_COMPONENT(EnemyMob)
 public:
-    // --- Designer-set fields -----------------------------------------------------------------
-    float targetTimeShot = 10;   // the attack countdown, seconds; also the period between attacks
-    float damPlayer = 10;        // health one attack takes from the player
-    bool shot = false;           // attacking; once set, only death clears it
-    Asset<AudioClip> audioShot;  // the attack sound (looped while attacking)
-    Asset<AudioClip> audioRun;   // the running sound
-    Asset<AudioClip> audioDeath; // played once at death, at volume 0.2
-    float hp = 0;                // starting health
-    Ref<ParticleSystem> psBlood; // played on every hit
+    // --- Designer-set fields (and those of GroundEnemy) --------------------------------------
     // Non-zero: the running sound plays (becomes 1 at start). 0: chance decides once at start
     // (a draw of 0..2; 1 plays it).
     int runSound = 0;
@@ -41,10 +25,6 @@ public:
     // --- Operations --------------------------------------------------------------------------
     // Takes a hit of `dam` health (the gun, death zones): blood, and death at exactly 0.
     void Damage(float dam);
-
-    // --- Read-outs (tests, tools) ------------------------------------------------------------
-    bool isDead() const { return death; }
-    const std::optional<Hp>& health() const { return hpObj; }
 
     void Start() override;
     void Update() override;
@@ -58,14 +38,6 @@ private:
     void EventShot();
     void timerEnded();
     void Death();
-
-    float reTime = 10;
-    std::optional<Hp> hpObj;
-    Ref<Animator> anim;
-    Ref<AudioSource> audioManager;
-    Ref<NavMeshAgent> agent;
-    Ref<GameObject> player;
-    bool death = false;
 };
 
 }  // namespace vr

@@ -11,30 +11,15 @@
 // Scheduled on itself by name: "LastEvent" (2 s after death). Per frame: one path request
 // (about 1.5 us) and one ray; no allocation.
 
-#include <optional>
-
-#include "core/Hp.h"
-#include "platform/animation/Animator.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/navigation/NavMeshAgent.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/scene/Component.h"
-#include "platform/scene/Registry.h"
+#include "enemies/GroundEnemy.h"
 
 namespace vr {
 
-class SmartZombie : public Component {
+class SmartZombie : public GroundEnemy {
     VR_COMPONENT(SmartZombie)
 public:
-    // --- Designer-set fields -----------------------------------------------------------------
-    float targetTimeShot = 10;   // the attack countdown, seconds; also the period between attacks
-    float damPlayer = 10;        // health one attack takes from the player
-    bool shot = false;           // attacking while the sight ray meets the player
-    Asset<AudioClip> audioShot;  // the attack sound
-    Asset<AudioClip> audioRun;   // the running sound
-    Asset<AudioClip> audioDeath; // played once at death, at volume 0.2
-    float hp = 0;                // the starting health; after every hit, the current health
-    Ref<ParticleSystem> psBlood; // played on every hit
+    // --- Designer-set fields (and those of GroundEnemy; `hp` is overwritten with the current
+    // health after every hit, and `shot` lasts while the sight ray meets the player) ----------
     // The destination, set at start and every frame (so a designer's value has no effect).
     Vec3 targetPos{0};
     int runSound = 0;            // 1: the running sound loops while it runs
@@ -49,9 +34,7 @@ public:
     void Damage(float dam);
 
     // --- Read-outs (tests, tools) ------------------------------------------------------------
-    bool isDead() const { return death; }
     bool isFleeing() const { return runToSafe; }
-    const std::optional<Hp>& health() const { return hpObj; }
     const Vec3& startPosition() const { return startPos; }
 
     void Start() override;
@@ -68,13 +51,6 @@ private:
     void timerEnded();
     void Death();
 
-    float reTime = 10;
-    std::optional<Hp> hpObj;
-    Ref<Animator> anim;
-    Ref<AudioSource> audioManager;
-    Ref<NavMeshAgent> agent;
-    Ref<GameObject> player;
-    bool death = false;
     bool runToSafe = false;      // fleeing to its start position
     Vec3 startPos{0};            // its own position at start
 };

@@ -12,32 +12,16 @@
 // Scheduled on itself by name: "StartStage" (at start, then every 2 s from 5 s after it) and
 // "PreDeath" (4 s after death). Per frame: one 2 m ray and a few field reads; no allocation.
 
-#include <optional>
 #include <vector>
 
-#include "core/Hp.h"
-#include "platform/animation/Animator.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/navigation/NavMeshAgent.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/scene/Component.h"
-#include "platform/scene/Registry.h"
+#include "enemies/GroundEnemy.h"
 
 namespace vr {
 
-class Zombie : public Component {
+class Zombie : public GroundEnemy {
     VR_COMPONENT(Zombie)
 public:
-    // --- Designer-set fields -----------------------------------------------------------------
-    float targetTimeShot = 10;   // the attack countdown, seconds; also the period between attacks
-    float damPlayer = 10;        // health one attack takes from the player
-    bool shot = false;           // attacking; once set, only death clears it
-    Asset<AudioClip> audioShot;  // the attack sound (looped while attacking)
-    Asset<AudioClip> audioRun;   // the running sound (looped, one StartStage in three)
-    Asset<AudioClip> audioDeath; // played once at death, over whatever plays
-    float hp = 0;                // starting health
-    Ref<ParticleSystem> psBlood; // played on every hit, dead or alive
+    // --- Designer-set fields (and those of GroundEnemy) --------------------------------------
     // The ragdoll's bodies; refilled with every Rigidbody on the object and its children each
     // time the ragdoll is switched, so a designer's list is only a starting value.
     std::vector<Ref<Rigidbody>> bones;
@@ -50,9 +34,6 @@ public:
     void Damage(float dam);
 
     // --- Read-outs (tests, tools) ------------------------------------------------------------
-    bool isDead() const { return death; }
-    // The health record; empty until the zombie starts.
-    const std::optional<Hp>& health() const { return hpObj; }
     float attackPeriod() const { return reTime; }
     int randomSound() const { return randSound; }
 
@@ -73,13 +54,6 @@ private:
     void timerEnded();
     void Death();
 
-    float reTime = 10;           // the countdown's reset value after each attack, seconds
-    std::optional<Hp> hpObj;     // made at start from `hp`
-    Ref<Animator> anim;
-    Ref<AudioSource> audioManager;
-    Ref<NavMeshAgent> agent;
-    Ref<GameObject> player;      // the object tagged "Player" at start
-    bool death = false;
     Ref<GameObject> startTranform;  // the zombie's own object (a live reference, not a copy)
     int randSound = 0;           // 0..2, drawn at every StartStage; 2 starts the running sound
     float rayDistance = 2;       // the sight ray's length, metres

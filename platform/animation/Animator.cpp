@@ -57,6 +57,19 @@ int Animator::ParamIndex(std::string_view param, Controller::ParamType type) {
         for (size_t i = 0; i < bound_->parameters.size(); ++i)
             if (bound_->parameters[i].name == param && bound_->parameters[i].type == type) return static_cast<int>(i);
     }
+    return Unknown(param, type);
+}
+
+int Animator::ParamIndex(const AnimatorParameter& param, Controller::ParamType type) {
+    Bind();
+    if (bound_) {
+        for (size_t i = 0; i < bound_->parameters.size(); ++i)
+            if (bound_->parameters[i].id == param.id() && bound_->parameters[i].type == type) return static_cast<int>(i);
+    }
+    return Unknown(param.name(), type);
+}
+
+int Animator::Unknown(std::string_view param, Controller::ParamType type) {
     // Say it once per name: content errors should be seen, not flood the log every frame.
     if (std::find(warned_.begin(), warned_.end(), param) == warned_.end()) {
         warned_.emplace_back(param);
@@ -67,18 +80,18 @@ int Animator::ParamIndex(std::string_view param, Controller::ParamType type) {
     return -1;
 }
 
+void Animator::SetValue(int index, int value) {
+    if (index < 0) return;
+    values_[index] = value;
+    Latch(index, value);
+}
+
 void Animator::SetBool(std::string_view param, bool value) {
-    const int i = ParamIndex(param, Controller::ParamType::Bool);
-    if (i < 0) return;
-    values_[i] = value ? 1 : 0;
-    Latch(i, values_[i]);
+    SetValue(ParamIndex(param, Controller::ParamType::Bool), value ? 1 : 0);
 }
 
 void Animator::SetInteger(std::string_view param, int value) {
-    const int i = ParamIndex(param, Controller::ParamType::Int);
-    if (i < 0) return;
-    values_[i] = value;
-    Latch(i, value);
+    SetValue(ParamIndex(param, Controller::ParamType::Int), value);
 }
 
 bool Animator::GetBool(std::string_view param) {
@@ -87,6 +100,24 @@ bool Animator::GetBool(std::string_view param) {
 }
 
 int Animator::GetInteger(std::string_view param) {
+    const int i = ParamIndex(param, Controller::ParamType::Int);
+    return i >= 0 ? values_[i] : 0;
+}
+
+void Animator::SetBool(const AnimatorParameter& param, bool value) {
+    SetValue(ParamIndex(param, Controller::ParamType::Bool), value ? 1 : 0);
+}
+
+void Animator::SetInteger(const AnimatorParameter& param, int value) {
+    SetValue(ParamIndex(param, Controller::ParamType::Int), value);
+}
+
+bool Animator::GetBool(const AnimatorParameter& param) {
+    const int i = ParamIndex(param, Controller::ParamType::Bool);
+    return i >= 0 && values_[i] != 0;
+}
+
+int Animator::GetInteger(const AnimatorParameter& param) {
     const int i = ParamIndex(param, Controller::ParamType::Int);
     return i >= 0 ? values_[i] : 0;
 }

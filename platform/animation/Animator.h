@@ -10,10 +10,12 @@
 // controller: its parameter defaults and its default state, noticed at the next call or frame.
 //
 // Parameters: setting or reading a name the controller does not have writes one line to the
-// log (once per name) and changes nothing; reading it gives 0 / false. Costs: a short string
-// compare per parameter; no allocation.
+// log (once per name) and changes nothing; reading it gives 0 / false. Costs: by name, a short
+// string compare per parameter of the controller; by AnimatorParameter (AnimatorController.h),
+// an int compare per parameter. No allocation.
 //
-//     anim->SetInteger("Stage", 2);
+//     const AnimatorParameter kStage("Stage");   // once
+//     anim->SetInteger(kStage, 2);               // every frame
 //     anim->Play("Open");
 
 #include <string>
@@ -37,6 +39,10 @@ public:
     void SetInteger(std::string_view param, int value);
     bool GetBool(std::string_view param);
     int GetInteger(std::string_view param);
+    void SetBool(const AnimatorParameter& param, bool value);
+    void SetInteger(const AnimatorParameter& param, int value);
+    bool GetBool(const AnimatorParameter& param);
+    int GetInteger(const AnimatorParameter& param);
     // Jumps to `state` at its start. An unknown state is logged and changes nothing.
     void Play(std::string_view state);
 
@@ -57,6 +63,8 @@ private:
     // Makes sure the values below belong to the current controller.
     void Bind();
     int ParamIndex(std::string_view param, AnimatorController::ParamType type);
+    int ParamIndex(const AnimatorParameter& param, AnimatorController::ParamType type);
+    int Unknown(std::string_view param, AnimatorController::ParamType type);
     void Enter(int state);
     void ApplyPose();
     void ResolveTargets();
@@ -72,6 +80,8 @@ private:
     };
     std::vector<Latch> latches_;
     void Latch(int parameter, int value);
+    // Sets parameter `index` (nothing for -1, an unknown one) and latches the value.
+    void SetValue(int index, int value);
     bool Latched(int parameter, int value) const;
     std::vector<Ref<GameObject>> targets_;  // per track of the current state
     std::vector<std::string> warned_;

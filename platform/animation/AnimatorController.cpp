@@ -1,5 +1,7 @@
 #include "platform/animation/AnimatorController.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 
 #include "platform/scene/SceneLoader.h"
@@ -11,6 +13,27 @@ int AnimatorController::FindState(std::string_view state) const {
         if (states[i].name == state) return static_cast<int>(i);
     return -1;
 }
+
+namespace {
+// Every parameter name seen, by number (the game thread's alone, like everything here).
+struct ParameterNames {
+    std::vector<std::string> names;
+    std::unordered_map<std::string, int> ids;
+};
+ParameterNames& Names() {
+    static ParameterNames names;
+    return names;
+}
+}  // namespace
+
+AnimatorParameter::AnimatorParameter(std::string_view name) {
+    ParameterNames& n = Names();
+    auto [it, added] = n.ids.try_emplace(std::string(name), static_cast<int>(n.names.size()));
+    if (added) n.names.emplace_back(name);
+    id_ = it->second;
+}
+
+const std::string& AnimatorParameter::name() const { return Names().names[static_cast<size_t>(id_)]; }
 
 int AnimatorController::FindParameter(std::string_view param) const {
     for (size_t i = 0; i < parameters.size(); ++i)
@@ -75,6 +98,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& j, 
             const std::string where = "/parameters/" + pname;
             Parameter param;
             param.name = pname;
+            param.id = AnimatorParameter(pname).id();
             const std::string type = p.is_object() && p.contains("type") && p["type"].is_string() ? p["type"].get<std::string>() : "";
             if (type == "int") param.type = ParamType::Int;
             else if (type == "bool") param.type = ParamType::Bool;

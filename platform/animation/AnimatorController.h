@@ -25,6 +25,22 @@
 
 namespace vr {
 
+// A parameter name looked up once, for the animators that set it every frame: the name becomes
+// a number the first time it is seen, and an animator then finds it by that number, with no
+// string compare. Make one per name and keep it (a constant of the component's file):
+//
+//     const AnimatorParameter kStage("Stage");
+//     ...  anim->SetInteger(kStage, 2);
+class AnimatorParameter {
+public:
+    explicit AnimatorParameter(std::string_view name);
+    int id() const { return id_; }
+    const std::string& name() const;
+
+private:
+    int id_;
+};
+
 class AnimatorController {
 public:
     enum class ParamType { Int, Bool };
@@ -32,6 +48,7 @@ public:
         std::string name;
         ParamType type = ParamType::Int;
         int defaultValue = 0;  // bools: 0 or 1
+        int id = -1;           // AnimatorParameter(name).id()
     };
     // A keyframe: a time in seconds from the state's start and a value.
     struct PositionKey { float time; Vec3 value; };

@@ -1,5 +1,6 @@
 #pragma once
-// Maths types of the engine (glm). Axes: +X right, +Y up, +Z forward. A positive yaw turns the
+// Maths types of the engine (glm), and the operations game code uses on them: game code names
+// only these (Vec3, Distance, Normalize...), never glm itself. Axes: +X right, +Y up, +Z forward. A positive yaw turns the
 // forward axis from +Z towards +X; a positive pitch tilts it down, as a head nodding.
 // Euler angles are in degrees and apply roll (Z), then pitch (X), then yaw (Y).
 
@@ -34,5 +35,20 @@ Vec3 ToEulerDegrees(const Quat& q);
 // The rotation whose forward axis points along `direction` with its up axis as near `up` as
 // possible. A zero direction gives the identity.
 Quat LookRotation(const Vec3& direction, const Vec3& up = kUp);
+
+// --- Vector operations --------------------------------------------------------------------
+inline float Dot(const Vec3& a, const Vec3& b) { return glm::dot(a, b); }
+inline Vec3 Cross(const Vec3& a, const Vec3& b) { return glm::cross(a, b); }
+inline float Length(const Vec3& v) { return glm::length(v); }
+inline float Distance(const Vec3& a, const Vec3& b) { return glm::distance(a, b); }
+// `v` scaled to length 1; a zero vector stays zero.
+inline Vec3 Normalize(const Vec3& v) {
+    const float n = glm::length(v);
+    return n > 0 ? v / n : Vec3(0);
+}
+// From `a` (t = 0) to `b` (t = 1), not clamped.
+inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+inline float Radians(float degrees) { return glm::radians(degrees); }
+inline float Degrees(float radians) { return glm::degrees(radians); }
 
 }  // namespace vr
