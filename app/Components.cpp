@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/CommandLine.h"
 #include "game/ComponentTable.h"
 #include "platform/scene/Engine.h"
@@ -17,7 +19,7 @@ std::string OpText(const OpInfo& op) {
 
 std::string DefaultText(const TypeInfo& type, const FieldInfo& field, const Component& fresh) {
     (void)type;
-    return field.save(fresh).dump();
+    return field.ValueOf(fresh).dump();
 }
 
 // Markdown table cells may not hold a bare '|'.

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/SimScript.h"
 #include "platform/scene/SceneLoader.h"
 
@@ -42,19 +44,19 @@ nlohmann::json DumpState(Engine& engine, const std::vector<SceneRange>& scenes, 
         jo["layer"] = o->layer;
         jo["active"] = o->activeInHierarchy();
         jo["activeSelf"] = o->activeSelf();
-        jo["position"] = FieldCodec<Vec3>::Save(o->position());
-        jo["rotation"] = FieldCodec<Vec3>::Save(o->eulerAngles());
+        FieldCodec<Vec3>::Save(o->position(), jo["position"]);
+        FieldCodec<Vec3>::Save(o->eulerAngles(), jo["rotation"]);
         Json comps = Json::array();
         for (const auto& c : o->components()) {
             Json jc;
             jc["type"] = c->type().name;
             jc["enabled"] = c->enabled();
             Json fields = Json::object();
-            for (const auto& f : c->type().fields) fields[f.name] = f.save(*c);
+            for (const auto& f : c->type().fields) f.save(*c, fields[f.name]);
             jc["fields"] = fields;
             if (!c->type().live.empty()) {
                 Json live = Json::object();
-                for (const auto& l : c->type().live) live[l.name] = l.get(*c);
+                for (const auto& l : c->type().live) l.get(*c, live[l.name]);
                 jc["live"] = std::move(live);
             }
             comps.push_back(std::move(jc));

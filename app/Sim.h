@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+// DumpState hands back the dump whole: callers write or read it.
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/Engine.h"
 
 namespace vr {

@@ -48,7 +48,7 @@ std::string Shown(const Json& j) {
 std::optional<double> HealthOf(Component& c) {
     const LiveInfo* health = c.type().FindLive("health");
     if (!health) return std::nullopt;
-    const Json h = health->get(c);
+    const Json h = health->ValueOf(c);
     if (!h.is_number()) return std::nullopt;
     return h.get<double>();
 }
@@ -158,8 +158,8 @@ std::string CheckExpectation(Engine& engine, const Expectation& e) {
             Component* c = o->GetComponent(e.component);
             if (!c) return "'" + e.object + "' has no " + e.component + " component";
             Json found;
-            if (const LiveInfo* live = c->type().FindLive(e.field)) found = live->get(*c);
-            else if (const FieldInfo* f = c->type().FindField(e.field)) found = f->save(*c);
+            if (const LiveInfo* live = c->type().FindLive(e.field)) found = live->ValueOf(*c);
+            else if (const FieldInfo* f = c->type().FindField(e.field)) found = f->ValueOf(*c);
             else return e.component + " has no field or live value '" + e.field + "'";
             if (Holds(found, e.op, e.value, e.tolerance)) return "";
             return e.object + " " + e.component + " " + e.field + " is " + Shown(found) + ", expected " + e.op + " " +

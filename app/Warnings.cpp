@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "core/HpMachine.h"
 #include "platform/animation/Animator.h"
 #include "platform/navigation/NavMeshAgent.h"
@@ -37,9 +39,9 @@ bool HasCollider(const GameObject& o) {
 }
 
 bool NavigationBuilds(const Scene& scene) {
-    if (!scene.settings.is_object()) return true;
-    const auto nav = scene.settings.find("navigation");
-    if (nav == scene.settings.end() || !nav->is_object()) return true;
+    if (!scene.settings().is_object()) return true;
+    const auto nav = scene.settings().find("navigation");
+    if (nav == scene.settings().end() || !nav->is_object()) return true;
     const auto build = nav->find("build");
     return build == nav->end() || !build->is_boolean() || build->get<bool>() || nav->contains("baked");
 }
@@ -48,12 +50,12 @@ bool NavigationBuilds(const Scene& scene) {
 // so it is found in the value itself).
 bool HasNonFinite(const Component& c, const FieldInfo& f) {
     if (f.typeName == "float") {
-        const Json v = f.save(c);
+        const Json v = f.ValueOf(c);
         return v.is_null();
     }
     if (f.typeName == "Vec2" || f.typeName == "Vec3" || f.typeName == "Color" || f.typeName == "rotation" ||
         f.typeName == "list of float") {
-        for (const auto& x : f.save(c))
+        for (const auto& x : f.ValueOf(c))
             if (x.is_null()) return true;
     }
     return false;
@@ -109,7 +111,7 @@ std::vector<std::string> ConfigurationWarnings(const Scene& scene, const std::st
                     warn(o.get(), field + " is empty; " + (f.description.empty() ? "the component needs it" : f.description));
                 if (HasNonFinite(*c, f)) warn(o.get(), field + " is not a finite number");
                 if (f.missing && f.missing(*c) == RefState::Fine) {
-                    const Json ref = f.save(*c);
+                    const Json ref = f.ValueOf(*c);
                     auto ambiguous = [&](const Json& r) {
                         if (r.is_string() && pathCount[r.get<std::string>()] > 1)
                             warn(o.get(), field + " names '" + r.get<std::string>() +

@@ -6,7 +6,8 @@
 # 2. The game's folders talk to the engine layer, never to its libraries: a game file includes
 #    the standard library, the engine's and the game's own headers, and nothing else. (A library
 #    installed under /usr/include is found without any include path, so linking it privately is
-#    not enough to keep it out.)
+#    not enough to keep it out.) Not even glm by name: the engine's maths (platform/base/Math.h)
+#    is what game code uses.
 # 3. No two game folders include each other (what components do to each other goes through the
 #    engine's registry: core/Damage.h, scene events, operations by name).
 
@@ -25,8 +26,6 @@ set(VR_LAYER_audio base services scene physics view)
 set(VR_LAYER_device base services scene physics view)
 
 set(VR_GAME_FOLDERS core enemies interaction missions vehicles effects flow progress content game)
-# Library headers the game may name: the engine's maths type.
-set(VR_GAME_LIBRARY_HEADERS "^glm/")
 
 set(problems "")
 
@@ -67,11 +66,17 @@ foreach(folder ${VR_GAME_FOLDERS})
     foreach(line ${includes})
       string(REGEX REPLACE ".*<([^>]+)>.*" "\\1" header "${line}")
       # Standard headers have neither a folder nor an extension (<vector>, <cmath>).
-      if(header MATCHES "[./]" AND NOT header MATCHES "${VR_GAME_LIBRARY_HEADERS}")
+      if(header MATCHES "[./]")
         file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
         string(APPEND problems "${rel}: game code uses the engine layer, not the library behind <${header}>\n")
       endif()
     endforeach()
+    # glm is the engine's maths type, but game code names it only through platform/base/Math.h.
+    file(STRINGS ${file} glm REGEX "glm::")
+    if(glm)
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+      string(APPEND problems "${rel}: game code uses the engine's maths (Vec3, Distance...), not glm:: itself\n")
+    endif()
   endforeach()
 endforeach()
 

@@ -20,7 +20,7 @@ template <>
 struct FieldCodec<BackPack> {
     using Items = FieldCodec<std::vector<std::string>>;
     static std::string TypeName() { return "backpack (list of string)"; }
-    static Json Save(const BackPack& b) { return Items::Save(b.items); }
+    static void Save(const BackPack& b, Json& out) { Items::Save(b.items, out); }
     static void Load(const Json& j, BackPack& b, LoadContext& ctx, const std::string& where) {
         Items::Load(j, b.items, ctx, where);
     }

@@ -77,10 +77,10 @@ void HeadUpDisplay::HP_fall() {
     scene().Destroy(Verto.TryGet(), 6);
 }
 
-void HeadUpDisplay::fuc_point(int point_get) { point_stage = std::max(point_stage, point) + point_get; }
+void HeadUpDisplay::fuc_point(int points) { point_stage = std::max(point_stage, point) + points; }
 
-void HeadUpDisplay::fuc_destruction_point(int destruction_point_get) {
-    destruction_point += destruction_point_get;
+void HeadUpDisplay::fuc_destruction_point(int count) {
+    destruction_point += count;
     ShowText(D_TextBox, "Destruction: " + std::to_string(destruction_point));
 }
 

@@ -55,10 +55,10 @@ public:
     // One hit of 25 health: the text, the hurt sound, and below 0 the failure sequence (again on
     // every further hit; the first scheduled "SceneFail" ends the scene 5 s later).
     void HP_fall();
-    // Awards `point_get` points: the target becomes max(point_stage, point) + point_get.
-    void fuc_point(int point_get);
+    // Awards `points`: the target becomes max(point_stage, point) + points.
+    void fuc_point(int points);
     // Adds to the destruction count and rewrites its text at once.
-    void fuc_destruction_point(int destruction_point_get);
+    void fuc_destruction_point(int count);
 
     void Start() override;
     void Update() override;

@@ -35,7 +35,7 @@ void Control_machine::Update() {
     const Vec3 target = dot->position();
     self.LookAt(target);
     const float share = std::clamp(Speed * engine().time.deltaTime, 0.0f, 1.0f);
-    self.SetPosition(glm::mix(self.position(), target, share));
+    self.SetPosition(Lerp(self.position(), target, share));
     const auto* waypoint = dot->GetComponent<Control_machine_dot>();
     if (!waypoint) {
         LogOnce(*this, "waypoint", Component::Describe() + ": waypoint '" + dot->Path() + "' has no Control_machine_dot; it is never reached");

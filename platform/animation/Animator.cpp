@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/animation/AnimationSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Scene.h"

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "platform/scene/SceneLoader.h"

@@ -27,8 +27,8 @@ struct Handle {
 // missing) and goes on with the frame.
 class MissingReference : public std::runtime_error {
 public:
-    explicit MissingReference(const std::string& what, bool wasEmpty = false, const void* reference = nullptr)
-        : std::runtime_error(what), wasEmpty(wasEmpty), reference(reference) {}
+    explicit MissingReference(const std::string& what, bool neverSet = false, const void* read = nullptr)
+        : std::runtime_error(what), wasEmpty(neverSet), reference(read) {}
     // True when the reference read had never been set; false when its target was destroyed.
     bool wasEmpty;
     // The reference object that was read (a Ref or an asset reference), so that the log line

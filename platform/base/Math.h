@@ -47,7 +47,7 @@ inline Vec3 Normalize(const Vec3& v) {
     return n > 0 ? v / n : Vec3(0);
 }
 // From `a` (t = 0) to `b` (t = 1), not clamped.
-inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+inline Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return glm::mix(a, b, t); }
 inline float Radians(float degrees) { return glm::radians(degrees); }
 inline float Degrees(float radians) { return glm::degrees(radians); }
 

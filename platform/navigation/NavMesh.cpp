@@ -4,6 +4,8 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -393,9 +395,9 @@ const NavMeshSettings& NavMesh::settings() const { return impl_->settings; }
 
 NavMeshSettings NavMesh::ReadSettings(const Scene& scene) {
     NavMeshSettings s;
-    if (!scene.settings.is_object()) return s;
-    auto it = scene.settings.find("navigation");
-    if (it == scene.settings.end()) return s;
+    if (!scene.settings().is_object()) return s;
+    auto it = scene.settings().find("navigation");
+    if (it == scene.settings().end()) return s;
     Log& log = scene.engine().log;
     if (!it->is_object()) {
         log.Write("Scene '" + scene.name() + "': settings/navigation must be an object; the defaults are used");

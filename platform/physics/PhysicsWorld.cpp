@@ -532,7 +532,7 @@ struct PhysicsWorld::Impl {
     // (designers' fields change without telling anyone).
     void SyncCollider(ColliderSlot& s, bool full, Pose pose = Pose::Check) {
         const Collider& c = *s.collider;
-        bool moved = !s.synced || pose == Pose::Moved || (pose == Pose::Check && ChainVersion(*s.object) != s.chain);
+        bool poseChanged = !s.synced || pose == Pose::Moved || (pose == Pose::Check && ChainVersion(*s.object) != s.chain);
         bool reshape = false;
         if (full) {
             if (c.isTrigger != s.isTrigger) {
@@ -541,11 +541,11 @@ struct PhysicsWorld::Impl {
                 if (s.body) RebuildBody(*s.body);
                 Repair(s);
             }
-            if (c.center != s.center) moved = true;
+            if (c.center != s.center) poseChanged = true;
             reshape = ShapeParams(c) != s.params ||
                       (s.kind == Collider::Shape::Mesh && static_cast<const MeshCollider&>(c).revision() != s.meshRevision);
         }
-        if (!moved && !reshape) return;
+        if (!poseChanged && !reshape) return;
         // A new scale needs a new shape too.
         if (reshape || glm::abs(s.object->lossyScale()) != s.scale) BuildShape(s);
         PlaceCollider(s);

@@ -1082,12 +1082,12 @@ struct GlRenderer::Impl {
     }
 
     void DrawReticles(Scene& scene) {
-        ViewSystem* view = ViewSystem::Of(scene);
-        if (!view) return;
+        ViewSystem* views = ViewSystem::Of(scene);
+        if (!views) return;
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        for (GazeReticle* r : view->reticles) {
+        for (GazeReticle* r : views->reticles) {
             const GameObject& head = r->gameObject();
             const float d = r->distance() > 0 ? r->distance() : r->defaultDistance;
             const Vec3 centre = head.position() + head.forward() * d;

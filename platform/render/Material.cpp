@@ -1,5 +1,7 @@
 #include "platform/render/Material.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/SceneLoader.h"
 
 namespace vr {

@@ -67,8 +67,8 @@ private:
 
 SceneLook SceneLook::Read(const Scene& scene) {
     SceneLook look;
-    if (!scene.settings.is_object()) return look;
-    const LookReader settings(scene, scene.settings, "settings");
+    if (!scene.settings().is_object()) return look;
+    const LookReader settings(scene, scene.settings(), "settings");
     const nlohmann::json* render = settings.Object("render");
     if (!render) return look;
     const LookReader r = settings.Child(*render, "render");

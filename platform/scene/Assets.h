@@ -104,14 +104,18 @@ std::shared_ptr<T> Assets::Load(std::string_view assetPath, std::string& error) 
 template <typename T>
 struct FieldCodec<Asset<T>> {
     static std::string TypeName() { return AssetTraits<T>::kind; }
-    static Json Save(const Asset<T>& a) { return a.path.empty() ? Json() : Json(a.path); }
+    static void Save(const Asset<T>& a, Json& out) {
+        if (a.path.empty()) JsonSetNull(out);
+        else JsonSetString(out, a.path);
+    }
     static void Load(const Json& j, Asset<T>& a, LoadContext& ctx, const std::string& where) {
-        if (j.is_null()) { a = {}; return; }
-        if (!j.is_string()) return ctx.Problem(where, std::string("expected the path of a ") + AssetTraits<T>::kind + ", got " + JsonTypeName(j));
+        if (JsonIsNull(j)) { a = {}; return; }
+        if (!JsonIsString(j)) return ctx.Problem(where, std::string("expected the path of a ") + AssetTraits<T>::kind + ", got " + JsonTypeName(j));
         std::string error;
-        auto ptr = ctx.assets().template Load<T>(j.get<std::string>(), error);
+        std::string path = JsonString(j);
+        auto ptr = ctx.assets().template Load<T>(path, error);
         if (!ptr) return ctx.Problem(where, error);
-        a.path = j.get<std::string>();
+        a.path = std::move(path);
         a.ptr = std::move(ptr);
     }
     static void Copy(const Asset<T>& src, Asset<T>& dst, const Remap&) { dst = src; }

@@ -1,6 +1,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 
@@ -20,6 +22,28 @@ std::string JsonTypeName(const Json& j) {
     }
 }
 
+std::string JsonText(const Json& j) { return j.dump(); }
+bool JsonIsNull(const Json& j) { return j.is_null(); }
+bool JsonIsString(const Json& j) { return j.is_string(); }
+bool JsonIsArray(const Json& j) { return j.is_array(); }
+std::string JsonString(const Json& j) { return j.get<std::string>(); }
+size_t JsonSize(const Json& j) { return j.size(); }
+const Json& JsonAt(const Json& j, size_t i) { return j[i]; }
+void JsonSetNull(Json& out) { out = nullptr; }
+void JsonSetBool(Json& out, bool v) { out = v; }
+void JsonSetInt(Json& out, long long v) { out = v; }
+void JsonSetFloat(Json& out, double v) { out = v; }
+void JsonSetString(Json& out, std::string_view v) { out = std::string(v); }
+void JsonSetArray(Json& out) { out = Json::array(); }
+Json& JsonAppend(Json& array) {
+    array.push_back(nullptr);
+    return array.back();
+}
+void JsonSetNumbers(Json& out, const float* values, size_t count) {
+    out = Json::array();
+    for (size_t i = 0; i < count; ++i) out.push_back(FloatJson(values[i]));
+}
+
 Json FloatJson(float v) {
     if (!std::isfinite(v)) return Json(v);  // written as null, as the JSON library does
     char text[32];
@@ -29,15 +53,40 @@ Json FloatJson(float v) {
     return Json(shortest);
 }
 
-Json SaveObjectRef(const GameObject* object) {
-    if (!object) return Json();
+void SaveObjectRef(const GameObject* object, Json& out) {
+    if (!object) {
+        out = nullptr;
+        return;
+    }
     // Objects of the template store are named by their template file.
     const GameObject* root = object->root();
     if (!object->scene().running() && !root->templatePath().empty()) {
-        if (object == root) return Json{{"template", root->templatePath()}};
-        return Json{{"template", root->templatePath()}, {"path", object->Path()}};
+        if (object == root) out = Json{{"template", root->templatePath()}};
+        else out = Json{{"template", root->templatePath()}, {"path", object->Path()}};
+        return;
     }
-    return object->Path();
+    out = object->Path();
+}
+
+void FieldCodec<bool>::Save(bool v, Json& out) { out = v; }
+void FieldCodec<bool>::Load(const Json& j, bool& v, LoadContext& ctx, const std::string& where) {
+    if (!j.is_boolean()) return ctx.Problem(where, "expected true or false, got " + JsonTypeName(j));
+    v = j.get<bool>();
+}
+
+void FieldCodec<int>::Save(int v, Json& out) { out = v; }
+void FieldCodec<float>::Save(float v, Json& out) { out = FloatJson(v); }
+
+void FieldCodec<std::string>::Save(const std::string& v, Json& out) { out = v; }
+void FieldCodec<std::string>::Load(const Json& j, std::string& v, LoadContext& ctx, const std::string& where) {
+    if (!j.is_string()) return ctx.Problem(where, "expected a string, got " + JsonTypeName(j));
+    v = j.get<std::string>();
+}
+
+void FieldCodec<Vec2>::Save(const Vec2& v, Json& out) { out = Json::array({FloatJson(v.x), FloatJson(v.y)}); }
+void FieldCodec<Vec3>::Save(const Vec3& v, Json& out) { out = Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)}); }
+void FieldCodec<Color>::Save(const Color& c, Json& out) {
+    out = Json::array({FloatJson(c.r), FloatJson(c.g), FloatJson(c.b), FloatJson(c.a)});
 }
 
 void FieldCodec<int>::Load(const Json& j, int& v, LoadContext& ctx, const std::string& where) {
@@ -91,9 +140,7 @@ void FieldCodec<Color>::Load(const Json& j, Color& v, LoadContext& ctx, const st
     if (ReadNumbers(j, n, 3, 4, ctx, where, "[r, g, b, a]")) v = {n[0], n[1], n[2], n[3]};
 }
 
-Json FieldCodec<Quat>::Save(const Quat& q) {
-    return FieldCodec<Vec3>::Save(ToEulerDegrees(q));
-}
+void FieldCodec<Quat>::Save(const Quat& q, Json& out) { FieldCodec<Vec3>::Save(ToEulerDegrees(q), out); }
 
 void FieldCodec<Quat>::Load(const Json& j, Quat& v, LoadContext& ctx, const std::string& where) {
     float n[3];

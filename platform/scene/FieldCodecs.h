@@ -10,6 +10,7 @@
 // for an empty reference.
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,12 +47,34 @@ public:
     }
 };
 
-std::string JsonTypeName(const Json& j);
+// --- JSON for codecs -------------------------------------------------------------------------
+// Codecs see the JSON library only through these (FieldCodecs.cpp), so that the headers nearly
+// every file includes need no more of it than its forward declaration.
+std::string JsonTypeName(const Json& j);  // "a number", "a list"... for problem messages
+std::string JsonText(const Json& j);      // the value as JSON text
+bool JsonIsNull(const Json& j);
+bool JsonIsString(const Json& j);
+bool JsonIsArray(const Json& j);
+std::string JsonString(const Json& j);    // the string (JsonIsString first)
+size_t JsonSize(const Json& j);           // of an array
+const Json& JsonAt(const Json& j, size_t i);
+void JsonSetNull(Json& out);
+void JsonSetBool(Json& out, bool v);
+void JsonSetInt(Json& out, long long v);
+void JsonSetFloat(Json& out, double v);
+void JsonSetString(Json& out, std::string_view v);
+void JsonSetArray(Json& out);              // an empty array
+Json& JsonAppend(Json& array);             // a new null entry at the end, to be set
+void JsonSetNumbers(Json& out, const float* values, size_t count);  // an array of numbers (FloatJson each)
 // A float as the shortest decimal that reads back as the same float (0.4, not 0.4000000059604645).
 Json FloatJson(float v);
-// The path of `object` as a scene file names it, or {"template": path} for a template root.
-Json SaveObjectRef(const GameObject* object);
 
+// Writes the path of `object` as a scene file names it, or {"template": path} for a template
+// root (null for none).
+void SaveObjectRef(const GameObject* object, Json& out);
+
+// A field type's codec: TypeName(), Save(value, Json& out), Load(json, value, ctx, where),
+// Copy(src, dst, remap), Missing(value).
 template <typename V, typename Enable>
 struct FieldCodec {
     static_assert(sizeof(V) == 0, "no FieldCodec for this field type");
@@ -67,62 +90,56 @@ struct PlainCodec {
 template <>
 struct FieldCodec<bool> : PlainCodec<bool> {
     static std::string TypeName() { return "bool"; }
-    static Json Save(bool v) { return v; }
-    static void Load(const Json& j, bool& v, LoadContext& ctx, const std::string& where) {
-        if (!j.is_boolean()) return ctx.Problem(where, "expected true or false, got " + JsonTypeName(j));
-        v = j.get<bool>();
-    }
+    static void Save(bool v, Json& out);
+    static void Load(const Json& j, bool& v, LoadContext& ctx, const std::string& where);
 };
 
 template <>
 struct FieldCodec<int> : PlainCodec<int> {
     static std::string TypeName() { return "int"; }
-    static Json Save(int v) { return v; }
+    static void Save(int v, Json& out);
     static void Load(const Json& j, int& v, LoadContext& ctx, const std::string& where);
 };
 
 template <>
 struct FieldCodec<float> : PlainCodec<float> {
     static std::string TypeName() { return "float"; }
-    static Json Save(float v) { return FloatJson(v); }
+    static void Save(float v, Json& out);
     static void Load(const Json& j, float& v, LoadContext& ctx, const std::string& where);
 };
 
 template <>
 struct FieldCodec<std::string> : PlainCodec<std::string> {
     static std::string TypeName() { return "string"; }
-    static Json Save(const std::string& v) { return v; }
-    static void Load(const Json& j, std::string& v, LoadContext& ctx, const std::string& where) {
-        if (!j.is_string()) return ctx.Problem(where, "expected a string, got " + JsonTypeName(j));
-        v = j.get<std::string>();
-    }
+    static void Save(const std::string& v, Json& out);
+    static void Load(const Json& j, std::string& v, LoadContext& ctx, const std::string& where);
 };
 
 template <>
 struct FieldCodec<Vec2> : PlainCodec<Vec2> {
     static std::string TypeName() { return "Vec2"; }
-    static Json Save(const Vec2& v) { return Json::array({FloatJson(v.x), FloatJson(v.y)}); }
+    static void Save(const Vec2& v, Json& out);
     static void Load(const Json& j, Vec2& v, LoadContext& ctx, const std::string& where);
 };
 
 template <>
 struct FieldCodec<Vec3> : PlainCodec<Vec3> {
     static std::string TypeName() { return "Vec3"; }
-    static Json Save(const Vec3& v) { return Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z)}); }
+    static void Save(const Vec3& v, Json& out);
     static void Load(const Json& j, Vec3& v, LoadContext& ctx, const std::string& where);
 };
 
 template <>
 struct FieldCodec<Color> : PlainCodec<Color> {
     static std::string TypeName() { return "Color"; }
-    static Json Save(const Color& c) { return Json::array({FloatJson(c.r), FloatJson(c.g), FloatJson(c.b), FloatJson(c.a)}); }
+    static void Save(const Color& c, Json& out);
     static void Load(const Json& j, Color& v, LoadContext& ctx, const std::string& where);
 };
 
 template <>
 struct FieldCodec<Quat> : PlainCodec<Quat> {
     static std::string TypeName() { return "rotation"; }
-    static Json Save(const Quat& q);
+    static void Save(const Quat& q, Json& out);
     static void Load(const Json& j, Quat& v, LoadContext& ctx, const std::string& where);
 };
 
@@ -133,16 +150,16 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCodec<E> {
         return *EnumSlot<E>::info;
     }
     static std::string TypeName() { return Info().name; }
-    static Json Save(E v) {
-        const char* n = Info().NameOf(static_cast<int>(v));
-        return n ? Json(n) : Json(static_cast<int>(v));
+    static void Save(E v, Json& out) {
+        if (const char* n = Info().NameOf(static_cast<int>(v))) JsonSetString(out, n);
+        else JsonSetInt(out, static_cast<int>(v));
     }
     static void Load(const Json& j, E& v, LoadContext& ctx, const std::string& where) {
         int value = 0;
         if (!Info().Parse(j, value)) {
             std::string names;
             for (auto& [n, _] : Info().values) names += (names.empty() ? "" : ", ") + n;
-            return ctx.Problem(where, "expected a value of " + Info().name + " (" + names + "), got " + j.dump());
+            return ctx.Problem(where, "expected a value of " + Info().name + " (" + names + "), got " + JsonText(j));
         }
         v = static_cast<E>(value);
     }
@@ -151,9 +168,9 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCodec<E> {
 template <>
 struct FieldCodec<Ref<GameObject>> {
     static std::string TypeName() { return "GameObject"; }
-    static Json Save(const Ref<GameObject>& r) { return SaveObjectRef(r.TryGet()); }
+    static void Save(const Ref<GameObject>& r, Json& out) { SaveObjectRef(r.TryGet(), out); }
     static void Load(const Json& j, Ref<GameObject>& v, LoadContext& ctx, const std::string& where) {
-        if (j.is_null()) { v.reset(); return; }
+        if (JsonIsNull(j)) { v.reset(); return; }
         v = ctx.ResolveObject(j, where);
     }
     static void Copy(const Ref<GameObject>& src, Ref<GameObject>& dst, const Remap& remap) { dst = remap.Apply(src); }
@@ -163,12 +180,12 @@ struct FieldCodec<Ref<GameObject>> {
 template <typename C>
 struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static std::string TypeName() { return C::kTypeName; }
-    static Json Save(const Ref<C>& r) {
+    static void Save(const Ref<C>& r, Json& out) {
         const C* c = r.TryGet();
-        return c ? SaveObjectRef(&c->gameObject()) : Json();
+        SaveObjectRef(c ? &c->gameObject() : nullptr, out);
     }
     static void Load(const Json& j, Ref<C>& v, LoadContext& ctx, const std::string& where) {
-        if (j.is_null()) { v.reset(); return; }
+        if (JsonIsNull(j)) { v.reset(); return; }
         GameObject* object = ctx.ResolveObject(j, where);
         if (!object) return;
         C* c = object->template GetComponent<C>();
@@ -183,16 +200,15 @@ template <typename V>
 struct FieldCodec<std::vector<V>> {
     using Item = FieldCodec<V>;
     static std::string TypeName() { return "list of " + Item::TypeName(); }
-    static Json Save(const std::vector<V>& list) {
-        Json out = Json::array();
-        for (const auto& item : list) out.push_back(Item::Save(item));
-        return out;
+    static void Save(const std::vector<V>& list, Json& out) {
+        JsonSetArray(out);
+        for (const auto& item : list) Item::Save(item, JsonAppend(out));
     }
     static void Load(const Json& j, std::vector<V>& list, LoadContext& ctx, const std::string& where) {
-        if (!j.is_array()) return ctx.Problem(where, "expected a list, got " + JsonTypeName(j));
+        if (!JsonIsArray(j)) return ctx.Problem(where, "expected a list, got " + JsonTypeName(j));
         list.clear();
-        list.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) Item::Load(j[i], list[i], ctx, where + "/" + std::to_string(i));
+        list.resize(JsonSize(j));
+        for (size_t i = 0; i < list.size(); ++i) Item::Load(JsonAt(j, i), list[i], ctx, where + "/" + std::to_string(i));
     }
     static void Copy(const std::vector<V>& src, std::vector<V>& dst, const Remap& remap) {
         dst.resize(src.size());

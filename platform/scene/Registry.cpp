@@ -1,5 +1,7 @@
 #include "platform/scene/Registry.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vr {
 
 const char* ArgKindName(ArgKind kind) {
@@ -70,6 +72,18 @@ const OpInfo* TypeInfo::FindOp(std::string_view op, ArgKind arg) const {
     if (arg == ArgKind::String)
         if (const OpInfo* o = taking(ArgKind::Object)) return o;
     return FindOp(op);
+}
+
+Json FieldInfo::ValueOf(const Component& component) const {
+    Json out;
+    save(component, out);
+    return out;
+}
+
+Json LiveInfo::ValueOf(Component& component) const {
+    Json out;
+    get(component, out);
+    return out;
 }
 
 const LiveInfo* TypeInfo::FindLive(std::string_view liveName) const {

@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/base/Handle.h"
 #include "platform/scene/Component.h"
@@ -82,7 +82,8 @@ struct FieldInfo {
     std::string typeName;  // as shown in errors and docs: "float", "GameObject", "list of int"
     // One line for the component reference: what the field does and in what unit.
     std::string description;
-    std::function<Json(const Component&)> save;
+    // Writes the field's value into `out` (the dump, a saved file).
+    std::function<void(const Component&, Json& out)> save;
     // Reads the field from `j`; problems go to `ctx` under `where` (a JSON pointer).
     std::function<void(Component&, const Json& j, LoadContext& ctx, const std::string& where)> load;
     // Copies the value from `src` to `dst`, pointing references into the copied tree at the copies.
@@ -100,6 +101,9 @@ struct FieldInfo {
     // The live value this field is only a copy of while the component runs ("health" for the
     // player's `hp`); a sim script's `set` of the field sets that live value too.
     std::string mirrors;
+
+    // The field's value on `component` as JSON (save into a fresh value).
+    Json ValueOf(const Component& component) const;
 };
 
 namespace detail {
@@ -124,9 +128,13 @@ struct LiveInfo {
     std::string name;
     std::string typeName;
     std::string description;
-    std::function<Json(Component&)> get;
+    // Writes the value now into `out`.
+    std::function<void(Component&, Json& out)> get;
     // Null for a value that can only be read.
     std::function<void(Component&, const Json& j, LoadContext& ctx, const std::string& where)> set;
+
+    // The value now on `component` as JSON (get into a fresh value).
+    Json ValueOf(Component& component) const;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -146,7 +154,7 @@ struct TypeInfo {
     std::vector<LiveInfo> live;
 
     const FieldInfo* FindField(std::string_view field) const;
-    const LiveInfo* FindLive(std::string_view name) const;
+    const LiveInfo* FindLive(std::string_view liveName) const;
     // The first operation named `op`, or null.
     const OpInfo* FindOp(std::string_view op) const;
     // The operation named `op` for an argument of kind `arg`, for names registered with several
@@ -316,7 +324,7 @@ TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, V T::*member, std::strin
     f.name = std::move(name);
     f.description = std::move(description);
     f.typeName = Codec::TypeName();
-    f.save = [member](const Component& c) { return Codec::Save(static_cast<const T&>(c).*member); };
+    f.save = [member](const Component& c, Json& out) { Codec::Save(static_cast<const T&>(c).*member, out); };
     f.load = [member](Component& c, const Json& j, LoadContext& ctx, const std::string& where) {
         Codec::Load(j, static_cast<T&>(c).*member, ctx, where);
     };
@@ -347,10 +355,10 @@ TypeBuilder<T>& TypeBuilder<T>::Live(std::string name, Get get, std::string desc
     l.description = std::move(description);
     if constexpr (std::is_same_v<V, Json>) {
         l.typeName = "object";
-        l.get = [get](Component& c) { return get(static_cast<T&>(c)); };
+        l.get = [get](Component& c, Json& out) { out = get(static_cast<T&>(c)); };
     } else {
         l.typeName = FieldCodec<V>::TypeName();
-        l.get = [get](Component& c) { return FieldCodec<V>::Save(get(static_cast<T&>(c))); };
+        l.get = [get](Component& c, Json& out) { FieldCodec<V>::Save(get(static_cast<T&>(c)), out); };
     }
     info_.live.push_back(std::move(l));
     return *this;

@@ -1,10 +1,13 @@
 #include "platform/scene/Require.h"
 
+#include <fmt/format.h>
+
 namespace vr {
 
 void ThrowMissing(const Component& self, const std::string& what, bool wasEmpty) {
-    const std::string who = "'" + self.gameObject().Path() + "'";
-    throw MissingReference(wasEmpty ? who + " has no " + what : who + ": its " + what + " was destroyed", wasEmpty);
+    const std::string path = self.gameObject().Path();
+    throw MissingReference(wasEmpty ? fmt::format("'{}' has no {}", path, what) : fmt::format("'{}': its {} was destroyed", path, what),
+                           wasEmpty);
 }
 
 }  // namespace vr

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/Engine.h"
 #include "platform/scene/FieldCodecs.h"
 #include "platform/scene/Registry.h"
@@ -9,7 +11,13 @@
 namespace vr {
 
 Scene::Scene(Engine& engine, std::string name, bool running)
-    : engine_(engine), name_(std::move(name)), running_(running), scheduler_(engine.log) {}
+    : engine_(engine),
+      name_(std::move(name)),
+      running_(running),
+      settings_(std::make_unique<nlohmann::json>(nlohmann::json::object())),
+      scheduler_(engine.log) {}
+
+void Scene::SetSettings(const nlohmann::json& settings) { *settings_ = settings; }
 
 Scene::~Scene() { Teardown(); }
 

@@ -9,7 +9,7 @@
 #include <typeindex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneSystem.h"
@@ -31,8 +31,10 @@ public:
     Engine& engine() const { return engine_; }
     const std::string& name() const { return name_; }
     bool running() const { return running_; }
-    // Settings from the scene file's "settings" object, for the subsystems to read.
-    nlohmann::json settings = nlohmann::json::object();
+    // Settings from the scene file's "settings" object, for the subsystems to read (an empty
+    // object when the file has none).
+    const nlohmann::json& settings() const { return *settings_; }
+    void SetSettings(const nlohmann::json& settings);
     Scheduler& scheduler() { return scheduler_; }
 
     // --- Objects ---------------------------------------------------------------------------------
@@ -145,6 +147,7 @@ private:
     Engine& engine_;
     std::string name_;
     bool running_;
+    std::unique_ptr<nlohmann::json> settings_;
     Scheduler scheduler_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Ref<Component>> pendingStarts_;

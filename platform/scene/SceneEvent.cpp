@@ -1,5 +1,7 @@
 #include "platform/scene/SceneEvent.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vr {
 
 // The kind of argument a binding gives, to choose among operations of one name.
@@ -26,11 +28,11 @@ void SceneEvent::Fire() const {
     }
 }
 
-Json FieldCodec<SceneEvent>::Save(const SceneEvent& e) {
-    Json out = Json::array();
+void FieldCodec<SceneEvent>::Save(const SceneEvent& e, Json& out) {
+    out = Json::array();
     for (const auto& b : e.bindings) {
         Json j;
-        j["target"] = SaveObjectRef(b.target.TryGet());
+        SaveObjectRef(b.target.TryGet(), j["target"]);
         if (b.isActivation) {
             j["activate"] = b.activate;
         } else {
@@ -40,7 +42,7 @@ Json FieldCodec<SceneEvent>::Save(const SceneEvent& e) {
                 [&](const auto& v) {
                     using V = std::decay_t<decltype(v)>;
                     if constexpr (std::is_same_v<V, Ref<GameObject>>)
-                        j["arg"] = SaveObjectRef(v.TryGet());
+                        SaveObjectRef(v.TryGet(), j["arg"]);
                     else if constexpr (!std::is_same_v<V, std::monostate>)
                         j["arg"] = v;
                 },
@@ -48,7 +50,6 @@ Json FieldCodec<SceneEvent>::Save(const SceneEvent& e) {
         }
         out.push_back(std::move(j));
     }
-    return out;
 }
 
 void FieldCodec<SceneEvent>::Load(const Json& j, SceneEvent& e, LoadContext& ctx, const std::string& where) {

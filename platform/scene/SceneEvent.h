@@ -37,7 +37,7 @@ struct SceneEvent {
 template <>
 struct FieldCodec<SceneEvent> {
     static std::string TypeName() { return "event"; }
-    static Json Save(const SceneEvent& e);
+    static void Save(const SceneEvent& e, Json& out);
     static void Load(const Json& j, SceneEvent& e, LoadContext& ctx, const std::string& where);
     static void Copy(const SceneEvent& src, SceneEvent& dst, const Remap& remap);
     static RefState Missing(const SceneEvent&) { return RefState::Fine; }

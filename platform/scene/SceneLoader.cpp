@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/Engine.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
@@ -361,7 +363,7 @@ bool SceneLoader::LoadSceneFile(Engine& engine, Scene& scene, const fs::path& fi
         if (!j["settings"].is_object()) ctx.Problem("/settings", "expected an object");
         else {
             CheckSettingKeys(j["settings"], ctx);
-            scene.settings = j["settings"];
+            scene.SetSettings(j["settings"]);
         }
     }
     if (j.contains("objects")) {

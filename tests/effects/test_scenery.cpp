@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RemovalCase{"FramesLongFrames", R"({"type": "goil_object_delete", "fields": {"Timer": 5}})", 1.5f, 2, 3},
                       RemovalCase{"SecondsZero", R"({"type": "DestroyTimer"})", kDt, 0, 1},
                       RemovalCase{"Seconds", R"({"type": "DestroyTimer", "fields": {"time": 1.5}})", 0.25f, 6, 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RemovalTest, SetTimerPutsTheFrameCountBack) {
     TestEngine t;

@@ -2,6 +2,7 @@
 // 7200`): the autoplay test player clears it and lives; a player who does nothing dies.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/ContentRun.h"
 

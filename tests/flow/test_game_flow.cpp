@@ -5,6 +5,7 @@
 // mission; the developer's creator scene behind the M key; the death screen's way back.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/ContentRun.h"
 

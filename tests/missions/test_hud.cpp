@@ -93,7 +93,7 @@ TEST_P(HudHealthTest, HitsTake25AndTheHitBelow0FailsTheMission) {
 INSTANTIATE_TEST_SUITE_P(Cases, HudHealthTest,
                          ::testing::Values(HealthCase{"NoDifficulty", -1, 150, {125, 100, 75, 50, 25, 0, -25}},
                                            HealthCase{"Easy", 0.75f, 112, {87, 62, 37, 12, -13}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HudTest, TheFirstStepIsHiddenAndEveryStepIs15) {
     Load();
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HudAwardTest,
                                            // Both awards count: the second adds to the first's target.
                                            AwardCase{"TwoAwardsOneFrameApart", {100, 100}, 225},
                                            AwardCase{"AwardAfterTheClimb", {100, -1, 100}, 225}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HudTest, DestructionCountIsRewrittenAtOnce) {
     Load();

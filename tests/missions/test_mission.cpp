@@ -4,6 +4,7 @@
 // is with every mission's, in tests/flow/test_mission_runs.cpp.)
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/support/ContentRun.h"
 

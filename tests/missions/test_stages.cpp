@@ -89,8 +89,12 @@ TEST_P(SpawnTest, CopiesComeOnTheTimerAndTheRunEndsOneIntervalAfterTheLast) {
     ASSERT_EQ(copies.size(), c.copies.size());
     for (size_t i = 0; i < copies.size(); ++i) EXPECT_NEAR(copies[i], c.copies[i], 0.1) << "copy " << i;
     EXPECT_NEAR(end, c.end, 0.15);
-    if (c.startedByZone) EXPECT_EQ(t.Find("Zone"), nullptr) << "the zone goes 5 s after the entry";
-    if (!c.copies.empty()) EXPECT_EQ(t.Find("Mob")->position(), Vec3(30, 0, 0));
+    if (c.startedByZone) {
+        EXPECT_EQ(t.Find("Zone"), nullptr) << "the zone goes 5 s after the entry";
+    }
+    if (!c.copies.empty()) {
+        EXPECT_EQ(t.Find("Mob")->position(), Vec3(30, 0, 0));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpawnCase{"ThreeCopies", R"({"mob": {"template": "templates/Mob.json"}, "NumMob": 3, "setTimer": 2})", true, {2, 4, 6}, 8},
                       SpawnCase{"NoCopies", R"({"mob": {"template": "templates/Mob.json"}, "NumMob": 0, "setTimer": 2})", true, {}, 2},
                       SpawnCase{"RunningFromTheContent", R"({"mob": {"template": "templates/Mob.json"}, "spawnStage": true})", false, {10}, 12}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StageTest, ARestartDuringARunRefillsItAndAKeptSpawnerCanRunAgain) {
     Load(R"({"name": "Spawner", "components": [{"type": "Spawn", "fields": {"mob": {"template": "templates/Mob.json"},

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BriefingCase{"SetTimer299", R"(, "SetTimer": 299)", 1.0f / 60, kAll, 11, 300, true},
                       BriefingCase{"StartsAt10", R"(, "ImageTrigger": 10)", 1.0f / 60, {11, 11}, 11, 11, true},
                       BriefingCase{"LongFramesCountTwice", "", 1.5f, kAll, 6, 6, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TaskDisplay, NothingRunsWhileItsTimerIsOff) {
     TestEngine t;

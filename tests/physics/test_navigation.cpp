@@ -353,7 +353,7 @@ TEST_P(CrowdTest, AgentsSentToOnePointDoNotStandInEachOther) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrowdTest,
                          ::testing::Values(CrowdCase{"Ring", 40, 12}, CrowdCase{"OneSpot", 12, 0}, CrowdCase{"Horde", 120, 14}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 

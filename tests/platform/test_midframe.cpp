@@ -124,6 +124,6 @@ TEST_P(MidFrame, Case) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InsideAHook, MidFrame, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<MidFrameCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MidFrameCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The headless run as designers use it: a scene file, a script, the dump; and validation.
 
 #include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Sim.h"
 #include "app/SimScript.h"

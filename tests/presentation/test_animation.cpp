@@ -3,6 +3,7 @@
 // and controller files with mistakes.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/animation/Animator.h"
 #include "tests/support/TestEngine.h"

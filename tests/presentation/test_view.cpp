@@ -2,6 +2,7 @@
 // particle effects' playing state, the gaze marker's progress and depth, and labels from OnGUI.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The dump is handed back whole: callers read it.
+#include <nlohmann/json.hpp>
+
 #include "platform/scene/Registry.h"
 
 namespace vr::test {

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CadenceCase{"LongTimer", R"(, "setTimer": 30)", {11, 42, 73}},
                       CadenceCase{"LongTimerFromTheStart", R"(, "timer": 30, "setTimer": 30)", {31, 62}},
                       CadenceCase{"LongReload", R"(, "setReload": 40)", {11, 52}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BazookaTest, TheScreenShowsTargetThenShotThenOffWhileReloading) {
     Load();
@@ -224,7 +224,7 @@ TEST_P(BazookaInterceptTest, AnAirDefenceRocketInTheSightIsShotDownInEveryState)
 INSTANTIATE_TEST_SUITE_P(Cases, BazookaInterceptTest,
                          ::testing::Values(InterceptCase{"Searching", 1, false}, InterceptCase{"Locked", 0, true},
                                            InterceptCase{"Idle", 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BazookaTest, TheCheckpointReArmsTheBazookaWhenTheHelicopterPasses) {
     Load("", R"(, {"name": "Checkpoint", "position": [30, 0, 0], "components": [

@@ -97,7 +97,7 @@ TEST_P(EnemyPvoPointsTest, OnlyTheFirstRocketsNumLaunchPointsAreUsed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EnemyPvoPointsTest,
                          ::testing::Values(PointsCase{"FewerPointsThanRockets", 3, 3}, PointsCase{"MorePointsThanRockets", 10, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct PresenceCase {
     const char* name;
@@ -128,7 +128,7 @@ TEST_P(EnemyPvoPresenceTest, OnlyThePlayersTimeInTheVolumeCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EnemyPvoPresenceTest,
                          ::testing::Values(PresenceCase{"OneCollider", 1, 1.0}, PresenceCase{"TwoColliders", 2, 0.5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LauncherTest, ALauncherWithoutLaunchPointsLaunchesNothingAndSaysSoOnce) {
     Load(Launcher(0, R"(, "reloadTime": 0.5)") + ", " + Body("Player"));

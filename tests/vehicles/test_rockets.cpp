@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // does not count although its tag is listed.
                       LookAheadCase{"TriggerHidesTheTarget",
                                     Box("Sight", "goal", 0.8f, 0.1f, true) + ", " + Box("Target", "goal", 1.6f, 0.5f, false), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RoketTest, DeadLeavesTheBlastAndItsVisiblePartWhereTheRocketIs) {
     TestEngine t;
@@ -108,7 +108,7 @@ TEST_P(RoketSpeedTest, AFastRocketCanPassAThinTarget) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoketSpeedTest,
                          ::testing::Values(PassCase{"TenMetresAFrame", 600, false}, PassCase{"TwoMetresAFrame", 120, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RoketTest, WithAnEmptyTagListItNeverExplodesAndGoesAfter20Seconds) {
     TestEngine t;
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoketNpcContactTest,
                                            ContactCase{"ThePlayer", "Player", false, false},
                                            ContactCase{"ATarget", "goal", false, false},
                                            ContactCase{"ATriggerVolume", "Untagged", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RoketNpcTest, TurnsOnceToThePlayerAfterOneSecondAndItsTenSecondEndBeatsTheTail) {
     TestEngine t;
