@@ -23,7 +23,7 @@ set(VR_LAYER_animation base services scene)
 set(VR_LAYER_render base services scene physics view)
 set(VR_LAYER_ui base services scene physics view render)
 set(VR_LAYER_audio base services scene physics view)
-set(VR_LAYER_device base services scene physics view)
+set(VR_LAYER_device base)
 
 set(VR_GAME_FOLDERS core enemies interaction missions vehicles effects flow progress content game)
 
