@@ -78,14 +78,18 @@ private:
 }  // namespace
 
 // What the world keeps for one collider while it is in the world.
+// What every step's pass over all colliders and every ray's candidates read comes first, so
+// that a collider that did not move costs one cache line.
 struct ColliderSlot {
     Collider* collider = nullptr;
     GameObject* object = nullptr;
+    uint32_t chain = 0;   // ChainVersion of the object when the pose was taken
+    bool synced = false;  // the pose was taken at least once
+    bool dead = false;    // removed while reports were being delivered; freed after them
+    Collider::Shape kind = Collider::Shape::Box;
+    RayGridPlace gridPlace;  // where the ray grid files it
     uint64_t serial = 0;  // order of entry into the world
     size_t index = 0;     // in Impl::colliders
-    Collider::Shape kind = Collider::Shape::Box;
-    bool dead = false;    // removed while reports were being delivered; freed after them
-    RayGridPlace gridPlace;  // where the ray grid files it
 
     // Seen by rays, overlaps and new reports: not removed, and neither the collider nor its
     // object marked for destruction (dead for the game until they go at the end of the frame).
@@ -105,9 +109,7 @@ struct ColliderSlot {
     ColliderSlot* nextOnObject = nullptr;       // the next collider of the same object
     btTransform inBody = btTransform::getIdentity();  // its pose in that body's frame
 
-    // What the shape and pose were built from, to see what changed.
-    uint32_t chain = 0;
-    bool synced = false;
+    // What the shape was built from, to see what changed.
     Vec3 scale{0};
     Vec3 center{0};
     Vec4 params{0};
