@@ -108,7 +108,11 @@ void GameObject::Touch() {
 void GameObject::MarkWorldStale() {
     if (worldStale_) return;
     worldStale_ = true;
+    // An animated bone's many leaves (its meshes) are rarely read: once all children are
+    // stale, the next move does not look at them again until one of them is read.
+    if (childrenStale_) return;
     for (GameObject* child : children_) child->MarkWorldStale();
+    childrenStale_ = true;
 }
 
 void GameObject::RefreshWorld() const {
@@ -123,6 +127,7 @@ void GameObject::RefreshWorld() const {
         world_.scale = localScale_;
     }
     worldStale_ = false;
+    if (parent_) parent_->childrenStale_ = false;
 }
 
 void GameObject::SetPosition(const Vec3& p) {

@@ -163,6 +163,9 @@ private:
     uint32_t transformVersion_ = 0;
     mutable WorldPose world_;
     mutable bool worldStale_ = true;
+    // Every child's world values are stale (and so all descendants'): set by MarkWorldStale,
+    // cleared when a child's are recomputed.
+    mutable bool childrenStale_ = false;
     uint32_t movedMark_ = 0;  // equal to the scene's moved generation while listed
 };
 
