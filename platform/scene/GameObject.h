@@ -146,13 +146,22 @@ private:
     template <typename T, typename F>
     bool VisitChildren(bool includeInactive, F&& f) const;
 
+    // The transform and what a move touches come together: an animated horde moves tens of
+    // thousands of objects a frame, and each should cost as few cache lines as can be.
     Scene* scene_;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    uint32_t transformVersion_ = 0;
+    uint32_t movedMark_ = 0;  // equal to the scene's moved generation while listed
+    mutable bool worldStale_ = true;
+    // Every child's world values are stale (and so all descendants'): set by MarkWorldStale,
+    // cleared when a child's are recomputed.
+    mutable bool childrenStale_ = false;
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
+    mutable WorldPose world_;
+    std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool awake_ = false;  // joined the running scene: its components' hooks may run
@@ -160,13 +169,6 @@ private:
     bool destroyed_ = false;  // its components' OnDestroy ran: it is freed at the end of the pass
     uint64_t order_ = 0;      // creation order within its scene (the order hooks run in)
     std::string templatePath_;
-    uint32_t transformVersion_ = 0;
-    mutable WorldPose world_;
-    mutable bool worldStale_ = true;
-    // Every child's world values are stale (and so all descendants'): set by MarkWorldStale,
-    // cleared when a child's are recomputed.
-    mutable bool childrenStale_ = false;
-    uint32_t movedMark_ = 0;  // equal to the scene's moved generation while listed
 };
 
 // --- Template members ------------------------------------------------------------------------
