@@ -42,6 +42,18 @@ SightHit CastSight(const GameObject& self, float length);
 // 2 attacking, 3 dead (SmartZombie and EnemyMob).
 extern const AnimatorParameter kStageParameter;
 
+// The descriptions of the shared fields that differ between ground enemies: the Swat shoots
+// where the others attack, and the smart zombie's hp follows its health after each hit. (At
+// namespace scope: a default argument of the enclosing class cannot use a nested class's
+// member initializers.)
+struct GroundEnemyFieldWords {
+    const char* targetTimeShot = "the attack countdown, seconds: the first attack comes this long after its sight first meets the player, and the next ones at this period";
+    const char* damPlayer = "health the player loses at each attack";
+    const char* audioShot = "the attack sound, looped from each attack";
+    const char* hp = "starting health, hit points";
+    bool hpMirrorsHealth = false;  // hp is a copy of the live "health" while it runs
+};
+
 class GroundEnemy : public Component {
 public:
     // --- Designer-set fields of every ground enemy (registered by DescribeCommon) -------------
@@ -59,18 +71,9 @@ public:
     // The health record; empty until the enemy starts.
     const std::optional<Hp>& health() const { return hpObj; }
 
-    // The descriptions of the shared fields that differ between enemies: the Swat shoots where
-    // the others attack, and the smart zombie's hp follows its health after each hit.
-    struct CommonFieldWords {
-        const char* targetTimeShot = "the attack countdown, seconds: the first attack comes this long after its sight first meets the player, and the next ones at this period";
-        const char* damPlayer = "health the player loses at each attack";
-        const char* audioShot = "the attack sound, looped from each attack";
-        const char* hp = "starting health, hit points";
-        bool hpMirrorsHealth = false;  // hp is a copy of the live "health" while it runs
-    };
     // Registers the shared fields and the live "health".
     template <typename T>
-    static void DescribeCommon(TypeBuilder<T>& t, const CommonFieldWords& words = {});
+    static void DescribeCommon(TypeBuilder<T>& t, const GroundEnemyFieldWords& words = {});
 
 protected:
     // The shared start: the Animator, AudioSource and NavMeshAgent of its own object, the object
@@ -130,7 +133,7 @@ protected:
 };
 
 template <typename T>
-void GroundEnemy::DescribeCommon(TypeBuilder<T>& t, const CommonFieldWords& words) {
+void GroundEnemy::DescribeCommon(TypeBuilder<T>& t, const GroundEnemyFieldWords& words) {
     t.template Field<float>("targetTimeShot", &T::targetTimeShot, words.targetTimeShot);
     t.template Field<float>("damPlayer", &T::damPlayer, words.damPlayer);
     t.template Field<bool>("shot", &T::shot, "attacking: set once its sight ray has met the player, and the countdown runs");
