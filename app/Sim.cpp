@@ -69,6 +69,10 @@ nlohmann::json DumpState(Engine& engine, const std::vector<SceneRange>& scenes, 
 }
 
 int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterFrames) {
+    if (!(options.dt > 0 && options.dt <= Engine::kMaxFrameSeconds)) {
+        std::cerr << "sim: --dt must be a frame time in seconds above 0 and at most " << Engine::kMaxFrameSeconds << "\n";
+        return 2;
+    }
     EngineOptions eo;
     eo.assetsDir = options.assetsDir;
     eo.dataDir = options.dataDir;
@@ -168,11 +172,14 @@ int RunSim(const SimOptions& options, const std::function<void(Engine&)>& afterF
 
     if (!options.dump.empty()) {
         std::ofstream out(options.dump);
+        // Log lines and stored strings can hold any bytes; the dump stays valid UTF-8 JSON.
+        if (out) out << DumpState(engine, ranges, frame, options).dump(1, ' ', false, Json::error_handler_t::replace) << "\n";
+        // A full disk only shows when the buffered text reaches it.
+        if (out) out.close();
         if (!out) {
             std::cerr << "sim: cannot write the dump to " << options.dump << "\n";
             return 2;
         }
-        out << DumpState(engine, ranges, frame, options).dump(1) << "\n";
     }
     for (const auto& failure : script.failures()) std::cerr << "sim script " << failure << "\n";
     int result = script.failures().empty() ? 0 : 1;

@@ -1,12 +1,15 @@
 #include "app/SimScript.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/FileBytes.h"
 #include "platform/scene/FieldCodecs.h"
+#include "platform/scene/SceneLoader.h"
 
 namespace vr {
 
@@ -63,6 +66,16 @@ ArgKind ArgKindOfWord(const std::string& word) {
     return ArgKind::String;
 }
 
+// A finite number written out in full ("2.5", "-10"); not "nan", "inf" or one beyond a float.
+bool ParseFloat(const std::string& word, float& out) {
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(word.c_str(), &end);
+    if (word.empty() || end != word.c_str() + word.size() || errno == ERANGE || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 GameObject* HeadCamera(Scene& scene) { return scene.FindWithTag("MainCamera"); }
@@ -99,6 +112,7 @@ bool SimScript::Parse(const std::string& text, const std::string& fileName, std:
             } else if (when == "time") {
                 c.when = SimCommand::When::Time;
                 c.time = std::stod(at, &used);
+                if (!std::isfinite(c.time)) return fail("'" + at + "' is not a number of seconds");
                 if (c.time < 0) return fail("a time is 0 or more");
             } else {
                 return fail("a line starts with 'frame N', 'time SECONDS' or 'end', not '" + when + "'");
@@ -121,7 +135,10 @@ bool SimScript::Parse(const std::string& text, const std::string& fileName, std:
             const size_t start = rest.find_first_not_of(" \t");
             if (start == std::string::npos) return fail("usage: set OBJECT COMPONENT FIELD VALUE");
             rest = rest.substr(start);
-            if (!Json::accept(rest)) return fail("the value '" + rest + "' is not JSON (strings need double quotes)");
+            std::vector<LoadProblem> problems;
+            SceneLoader::ParseJson(rest, fileName, problems);
+            if (!problems.empty())
+                return fail("the value '" + rest + "' is not JSON (strings need double quotes): " + problems[0].message);
             c.args = {object, component, field, rest};
         } else if (c.verb == "expect") {
             std::string rest, why;
@@ -145,14 +162,9 @@ bool SimScript::Parse(const std::string& text, const std::string& fileName, std:
             while (words >> w) c.args.push_back(w);
             if (static_cast<int>(c.args.size()) < rule->minArgs || static_cast<int>(c.args.size()) > rule->maxArgs)
                 return fail("wrong number of words after '" + c.verb + "'");
-            if (c.verb == "head") {
-                try {
-                    std::stof(c.args[0]);
-                    std::stof(c.args[1]);
-                } catch (const std::exception&) {
-                    return fail("usage: head YAW PITCH (degrees)");
-                }
-            }
+            float angle = 0;
+            if (c.verb == "head" && (!ParseFloat(c.args[0], angle) || !ParseFloat(c.args[1], angle)))
+                return fail("usage: head YAW PITCH (degrees)");
         }
         commands_.push_back(std::move(c));
     }
@@ -161,14 +173,12 @@ bool SimScript::Parse(const std::string& text, const std::string& fileName, std:
 }
 
 bool SimScript::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    std::string text, why;
+    if (!ReadFileBytes(file, kMaxFileBytes, text, why)) {
+        error = file.string() + ": cannot be read: " + why;
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return Parse(buffer.str(), file.string(), error);
+    return Parse(text, file.string(), error);
 }
 
 void SimScript::Attach(Engine& engine) {
@@ -263,7 +273,10 @@ void SimScript::Execute(Engine& engine, const SimCommand& c) {
         GameObject* head = HeadCamera(scene);
         if (!head) return report("no object tagged \"MainCamera\"");
         tracking_.clear();
-        head->SetLocalRotation(EulerDegrees(std::stof(c.args[1]), std::stof(c.args[0]), 0));
+        float yaw = 0, pitch = 0;
+        ParseFloat(c.args[0], yaw);
+        ParseFloat(c.args[1], pitch);
+        head->SetLocalRotation(EulerDegrees(pitch, yaw, 0));
     } else if (c.verb == "look" || c.verb == "track") {
         if (c.verb == "track" && c.args[0] == "off") {
             tracking_.clear();
@@ -302,7 +315,9 @@ void SimScript::Execute(Engine& engine, const SimCommand& c) {
                               (live ? "; its live value '" + live->name + "' can only be read" : ""));
             std::string problems;
             LiveContext ctx(engine, problems);
-            const Json value = Json::parse(c.args[3]);
+            // Checked when the script was read; parsed again with the scene files' limits.
+            std::vector<LoadProblem> parseProblems;
+            const Json value = SceneLoader::ParseJson(c.args[3], file_, parseProblems);
             if (field) field->load(*component, value, ctx, "");
             // A field that only copies live state (the player's hp) sets that state too, so the
             // game sees the value and not just the copy.
@@ -327,7 +342,12 @@ void SimScript::Execute(Engine& engine, const SimCommand& c) {
             switch (op->arg) {
                 case ArgKind::None: break;
                 case ArgKind::Int: arg = std::stoi(c.args[3]); break;
-                case ArgKind::Float: arg = std::stof(c.args[3]); break;
+                case ArgKind::Float: {
+                    float value = 0;
+                    if (!ParseFloat(c.args[3], value)) return report("'" + c.args[3] + "' is not a number");
+                    arg = value;
+                    break;
+                }
                 case ArgKind::Bool:
                     if (c.args[3] != "true" && c.args[3] != "false") return report("expected true or false");
                     arg = c.args[3] == "true";

@@ -35,7 +35,9 @@ class SimScript {
 public:
     // Parses `text`; false with `error` ("file:line: reason") on the first bad line.
     bool Parse(const std::string& text, const std::string& fileName, std::string& error);
+    // Reads and parses a script file of at most kMaxFileBytes.
     bool Load(const std::filesystem::path& file, std::string& error);
+    static constexpr size_t kMaxFileBytes = 16u << 20;
 
     // Hooks the script into the engine's input moment. The engine must outlive the script's use.
     void Attach(Engine& engine);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -191,7 +192,12 @@ void Animator::Advance(float dt) {
     }
     for (auto& l : latches_) l.set = false;
     const auto& state = bound_->states[state_];
-    stateTime_ += dt * speed * state.speed;
+    // Worked in double and held to the float range: speeds near the float limit would make the
+    // clock infinite, and the looped time NaN.
+    const double advanced = static_cast<double>(stateTime_) + static_cast<double>(dt) * speed * state.speed;
+    if (advanced == advanced)
+        stateTime_ = static_cast<float>(std::clamp(advanced, -static_cast<double>(std::numeric_limits<float>::max()),
+                                                   static_cast<double>(std::numeric_limits<float>::max())));
     ApplyPose();
 }
 

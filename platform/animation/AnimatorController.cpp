@@ -52,8 +52,13 @@ struct Reader {
         return false;
     }
     bool Number(const Json& j, float& out, const std::string& where) {
-        if (!j.is_number()) return Fail(where, "expected a number, got " + j.dump());
-        out = j.get<float>();
+        if (!j.is_number()) return Fail(where, "expected a number, got " + JsonExcerpt(j));
+        if (!JsonToFloat(j, out)) return Fail(where, "number out of range: " + JsonExcerpt(j));
+        return true;
+    }
+    bool WholeNumber(const Json& j, int& out, const std::string& where) {
+        if (!j.is_number_integer()) return Fail(where, "expected a whole number, got " + JsonExcerpt(j));
+        if (!JsonToInt(j, out)) return Fail(where, "whole number out of range: " + JsonExcerpt(j));
         return true;
     }
     // [[time, x, y, z], ...] with times rising.
@@ -63,7 +68,7 @@ struct Reader {
         for (size_t i = 0; i < j.size(); ++i) {
             const std::string at = where + "/" + std::to_string(i);
             const Json& k = j[i];
-            if (!k.is_array() || k.size() != 4) return Fail(at, "expected [time, x, y, z], got " + k.dump());
+            if (!k.is_array() || k.size() != 4) return Fail(at, "expected [time, x, y, z], got " + JsonExcerpt(k));
             float v[4];
             for (int c = 0; c < 4; ++c)
                 if (!Number(k[c], v[c], at + "/" + std::to_string(c))) return false;
@@ -108,8 +113,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& j, 
             if (p.contains("default")) {
                 const Json& d = p["default"];
                 if (param.type == ParamType::Bool && d.is_boolean()) param.defaultValue = d.get<bool>() ? 1 : 0;
-                else if (param.type == ParamType::Int && d.is_number_integer()) param.defaultValue = d.get<int>();
-                else { r.Fail(where + "/default", "expected a default of the parameter's type, got " + d.dump()); return done(); }
+                else if (param.type == ParamType::Int && d.is_number_integer()) { if (!r.WholeNumber(d, param.defaultValue, where + "/default")) return done(); }
+                else { r.Fail(where + "/default", "expected a default of the parameter's type, got " + JsonExcerpt(d)); return done(); }
             }
             c->parameters.push_back(std::move(param));
         }
@@ -176,7 +181,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& j, 
     if (j.contains("defaultState")) {
         const Json& d = j["defaultState"];
         const int index = d.is_string() ? c->FindState(d.get<std::string>()) : -1;
-        if (index < 0) { r.Fail("/defaultState", "expected the name of one of the states, got " + d.dump()); return done(); }
+        if (index < 0) { r.Fail("/defaultState", "expected the name of one of the states, got " + JsonExcerpt(d)); return done(); }
         c->defaultState = index;
     } else {
         c->defaultState = c->FindState(j["states"].begin().key());
@@ -218,8 +223,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& j, 
                         const Json& v = cj[op];
                         cond.test = test;
                         if (isBool && v.is_boolean()) cond.value = v.get<bool>() ? 1 : 0;
-                        else if (!isBool && v.is_number_integer()) cond.value = v.get<int>();
-                        else { r.Fail(cw + "/" + op, std::string("expected a ") + (isBool ? "bool" : "whole number") + ", got " + v.dump()); return done(); }
+                        else if (!isBool && v.is_number_integer()) { if (!r.WholeNumber(v, cond.value, cw + "/" + op)) return done(); }
+                        else { r.Fail(cw + "/" + op, std::string("expected a ") + (isBool ? "bool" : "whole number") + ", got " + JsonExcerpt(v)); return done(); }
                         if (isBool && (test == Test::Greater || test == Test::Less)) { r.Fail(cw + "/" + op, "a bool is compared with equals or notEqual"); return done(); }
                     }
                     if (tests != 1) { r.Fail(cw, "expected exactly one of equals, notEqual, greater, less, wasSetTo"); return done(); }
@@ -245,7 +250,9 @@ std::shared_ptr<AnimatorController> AssetTraits<AnimatorController>::Load(Assets
 template <typename Key, typename V, typename Mix>
 static bool Sample(const std::vector<Key>& keys, float time, V& out, Mix mix) {
     if (keys.empty()) return false;
-    if (time <= keys.front().time) { out = keys.front().value; return true; }
+    // A time that is not a number compares false with every key; the search below would run
+    // off the end of the list.
+    if (!(time > keys.front().time)) { out = keys.front().value; return true; }
     if (time >= keys.back().time) { out = keys.back().value; return true; }
     // Few keys per track: a binary search keeps long flight paths cheap all the same.
     auto it = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& k) { return t < k.time; });

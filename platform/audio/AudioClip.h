@@ -24,7 +24,9 @@ public:
     // Seconds of sound (0 for an empty clip).
     float length() const { return frequency > 0 ? static_cast<float>(samples.size()) / frequency : 0; }
 
+    // Reads a WAV file of at most kMaxFileBytes; null with the reason in `error`.
     static std::shared_ptr<AudioClip> FromWavFile(const std::filesystem::path& file, std::string& error);
+    static constexpr size_t kMaxFileBytes = 32u << 20;
     // A clip of `seconds` of silence (timing tests, placeholders).
     static std::shared_ptr<AudioClip> Silence(std::string name, float seconds, int frequency = 22050);
     static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<int16_t> samples, int frequency);

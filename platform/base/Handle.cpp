@@ -9,13 +9,15 @@ struct Slot {
     Object* object = nullptr;
     uint32_t generation = 1;
 };
+// Never destroyed: an object that lives in a static of its own (a tool's engine, say) may be
+// released after the statics made after it are gone.
 std::vector<Slot>& Slots() {
-    static std::vector<Slot> slots;
-    return slots;
+    static auto* slots = new std::vector<Slot>;
+    return *slots;
 }
 std::vector<uint32_t>& FreeList() {
-    static std::vector<uint32_t> free;
-    return free;
+    static auto* free = new std::vector<uint32_t>;
+    return *free;
 }
 size_t g_live = 0;
 }  // namespace

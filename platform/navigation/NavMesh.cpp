@@ -13,6 +13,7 @@
 #include <fstream>
 #include <typeinfo>
 
+#include "platform/base/FileBytes.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshFile.h"
 #include "platform/navigation/NavMeshInternal.h"
@@ -31,7 +32,6 @@ namespace vr {
 namespace {
 
 constexpr unsigned short kWalkFlag = 1;
-constexpr int kMaxPolysPerTile = 1 << 20;
 constexpr float kArriveDistance = 0.05f;
 // Meshes kept in the data folder's cache (the least recently used go first).
 constexpr size_t kCachedMeshes = 32;
@@ -206,13 +206,24 @@ void NavMesh::Impl::EnsureCrowd() {
         if (a->crowdIndex < 0) Place(*a, a->object->position());
 }
 
+namespace {
+
+// What the crowd is given of a designer's sizes and speeds. Detour lays agents out on a grid by
+// their size and walks its cells one by one, so a radius of 1e30 would never end.
+constexpr float kMaxAgentSize = 50;      // metres, as for the mesh's own agent size
+constexpr float kMaxAgentSpeed = 10000;  // metres a second (and a second squared)
+
+float Held(float value, float low, float high) { return value >= low ? std::min(value, high) : low; }
+
+}  // namespace
+
 dtCrowdAgentParams NavMesh::Impl::AgentParams(const AgentSlot& a) const {
     const NavMeshAgent& g = *a.agent;
     dtCrowdAgentParams p{};
-    p.radius = std::max(g.radius, 0.01f);
-    p.height = std::max(g.height, 0.01f);
-    p.maxAcceleration = std::max(g.acceleration, 0.0f);
-    p.maxSpeed = g.isStopped ? 0.0f : std::max(g.speed, 0.0f);
+    p.radius = Held(g.radius, 0.01f, kMaxAgentSize);
+    p.height = Held(g.height, 0.01f, kMaxAgentSize);
+    p.maxAcceleration = Held(g.acceleration, 0, kMaxAgentSpeed);
+    p.maxSpeed = g.isStopped ? 0.0f : Held(g.speed, 0, kMaxAgentSpeed);
     // A horde looks for neighbours within four radii instead of twelve: Detour weighs only the
     // six nearest anyway, and the wide search was most of a dense horde's update.
     p.collisionQueryRange = p.radius * (horde ? 4 : 12);
@@ -260,6 +271,7 @@ const GameObject* NavMesh::Impl::Viewer() {
 void NavMesh::Impl::Place(AgentSlot& a, const Vec3& at) {
     if (!crowd) return;
     Unplace(a);
+    if (!OnMeshRange(at)) return;  // far beyond any mesh: it stays off until it comes back
     const dtCrowdAgentParams p = AgentParams(a);
     a.crowdIndex = crowd->addAgent(Fv(at), &p);
     if (a.crowdIndex < 0) {
@@ -294,9 +306,11 @@ const dtCrowdAgent* NavMesh::Impl::CrowdAgent(const AgentSlot& a) const {
 
 bool NavMesh::Impl::FindNearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& nearest) const {
     ref = 0;
-    if (!query || !std::isfinite(p.x + p.y + p.z)) return false;
+    if (!query || !OnMeshRange(p)) return false;
+    // Search boxes are clamped to the tile by Detour; only their numbers must stay finite.
+    const Vec3 extents = glm::min(halfExtents, Vec3(kMaxNavMeshCoordinate));
     float out[3];
-    if (dtStatusFailed(query->findNearestPoly(Fv(p), Fv(halfExtents), &filter, &ref, out)) || !ref) return false;
+    if (dtStatusFailed(query->findNearestPoly(Fv(p), Fv(extents), &filter, &ref, out)) || !ref) return false;
     nearest = Vf(out);
     return true;
 }
@@ -349,10 +363,12 @@ void NavMesh::Impl::UpdateObstacle(ObstacleSlot& o) {
         crowd->removeAgent(o.crowdIndex);
         o.crowdIndex = -1;
     }
+    if (!OnMeshRange(p)) return;
     if (o.crowdIndex < 0) {
         dtCrowdAgentParams prm{};
-        prm.radius = std::max(r, 0.01f);
-        prm.height = std::max(ob.shape == NavMeshObstacle::Shape::Box ? ob.size.y * std::abs(o.object->lossyScale().y) : ob.height, 0.01f);
+        prm.radius = Held(r, 0.01f, kMaxAgentSize);
+        prm.height = Held(ob.shape == NavMeshObstacle::Shape::Box ? ob.size.y * std::abs(o.object->lossyScale().y) : ob.height,
+                          0.01f, kMaxAgentSize);
         prm.collisionQueryRange = prm.radius;
         prm.pathOptimizationRange = 0;
         prm.updateFlags = 0;
@@ -365,7 +381,7 @@ void NavMesh::Impl::UpdateObstacle(ObstacleSlot& o) {
     dtCrowdAgent* ag = crowd->getEditableAgent(o.crowdIndex);
     float nearest[3];
     dtPolyRef ref = 0;
-    const float ext[3] = {r + 1, 2, r + 1};
+    const float ext[3] = {Held(r, 0.01f, kMaxAgentSize) + 1, 2, Held(r, 0.01f, kMaxAgentSize) + 1};
     if (dtStatusSucceed(query->findNearestPoly(Fv(p), ext, &filter, &ref, nearest)) && ref) {
         ag->corridor.reset(ref, nearest);
         dtVcopy(ag->npos, nearest);
@@ -409,7 +425,7 @@ NavMeshSettings NavMesh::ReadSettings(const Scene& scene) {
         if (k == j.end()) return;
         if (!k->is_number() || k->get<double>() < min || k->get<double>() > max) {
             log.Write(fmt::format("Scene '{}': settings/navigation/{} must be a number from {} to {}, got {}; {} is used",
-                                  scene.name(), key, min, max, k->dump(), out));
+                                  scene.name(), key, min, max, JsonExcerpt(*k), out));
             return;
         }
         out = k->get<float>();
@@ -427,15 +443,15 @@ NavMeshSettings NavMesh::ReadSettings(const Scene& scene) {
         if (k->is_number_integer() && k->get<int64_t>() >= 0 && k->get<int64_t>() <= 0xffffffffll)
             s.walkableLayers = static_cast<uint32_t>(k->get<int64_t>());
         else
-            log.Write("Scene '" + scene.name() + "': settings/navigation/walkableLayers must be a layer mask (0 to 4294967295), got " + k->dump());
+            log.Write("Scene '" + scene.name() + "': settings/navigation/walkableLayers must be a layer mask (0 to 4294967295), got " + JsonExcerpt(*k));
     }
     if (auto k = j.find("build"); k != j.end()) {
         if (k->is_boolean()) s.build = k->get<bool>();
-        else log.Write("Scene '" + scene.name() + "': settings/navigation/build must be true or false, got " + k->dump());
+        else log.Write("Scene '" + scene.name() + "': settings/navigation/build must be true or false, got " + JsonExcerpt(*k));
     }
     if (auto k = j.find("baked"); k != j.end()) {
         if (k->is_string()) s.baked = k->get<std::string>();
-        else log.Write("Scene '" + scene.name() + "': settings/navigation/baked must be an asset path, got " + k->dump());
+        else log.Write("Scene '" + scene.name() + "': settings/navigation/baked must be an asset path, got " + JsonExcerpt(*k));
     }
     return s;
 }
@@ -884,6 +900,7 @@ void NavMesh::AfterUpdate(float dt) {
             dtVset(ag->nvel, 0, 0, 0);
         }
         a.stoppedApplied = g.isStopped;
+        maxSpeed = Held(maxSpeed, 0, kMaxAgentSpeed);
         if (viewer) {
             Vec3 d = Vf(ag->npos) - eye;
             d.y = 0;

@@ -26,6 +26,7 @@ class NavMeshAgent : public Component {
 public:
     ~NavMeshAgent() override;
 
+    // Speeds and accelerations above 10000 and sizes above 50 m count as those for the crowd.
     float speed = 3.5f;          // top speed, metres per second (>= 0)
     float angularSpeed = 120;    // turning speed toward the way it walks, degrees per second
     float acceleration = 8;      // metres per second² to speed up and to brake

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "platform/navigation/NavMesh.h"
+#include "platform/navigation/NavMeshInternal.h"
 
 namespace vr {
 
@@ -31,6 +32,7 @@ struct FileHeader {
     uint32_t size;
     uint32_t reserved;
 };
+static_assert(sizeof(FileHeader) == kNavMeshFileHeaderBytes);
 
 // A 64-bit fingerprint of bytes, eight at a time (FNV-1a's mixing on words): fast enough to
 // check a megabyte of mesh in a fraction of a millisecond.
@@ -56,7 +58,22 @@ struct Fingerprint {
     }
 };
 
-int Align4(int n) { return (n + 3) & ~3; }
+constexpr uint64_t Align4(uint64_t x) { return (x + 3) & ~uint64_t(3); }
+
+bool Finite(const float* v, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// Copies one element out of the data: the arrays of a file read into a byte buffer need not be
+// aligned for their type.
+template <typename T>
+T At(const unsigned char* base, uint64_t index) {
+    T value;
+    std::memcpy(&value, base + index * sizeof(T), sizeof(T));
+    return value;
+}
 
 }  // namespace
 
@@ -72,80 +89,131 @@ uint64_t NavMeshContentKey(const std::vector<Vec3>& vertices, const std::vector<
     return f.h == 0 ? 1 : f.h;
 }
 
-bool ValidTileData(const unsigned char* data, size_t size, std::string& error) {
-    if (size < sizeof(dtMeshHeader)) {
-        error = "it is shorter than a tile header";
+// The check every tile read from a file passes before Detour sees it. Detour trusts
+// its tile data completely: addTile lays its arrays out by the counts in the header and writes
+// the link free list through them, and queries follow every index stored in the polygons, the
+// detail meshes, the bounding-volume tree and the off-mesh connections. A damaged or hostile
+// file could make any of those reach past the data, so all of them are checked here.
+bool ValidTileData(const unsigned char* data, size_t size, std::string& why) {
+    auto fail = [&](std::string reason) {
+        why = std::move(reason);
         return false;
-    }
-    const auto& h = *reinterpret_cast<const dtMeshHeader*>(data);
-    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) {
-        error = "it was made by another Detour version";
-        return false;
-    }
-    constexpr int kMaxCount = 1 << 24;
-    for (int count : {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount, h.detailTriCount,
-                      h.bvNodeCount, h.offMeshConCount})
-        if (count < 0 || count > kMaxCount) {
-            error = fmt::format("its header holds a count of {}", count);
-            return false;
-        }
-    const int layout = Align4(sizeof(dtMeshHeader)) + Align4(sizeof(float) * 3 * h.vertCount) + Align4(sizeof(dtPoly) * h.polyCount) +
-                       Align4(sizeof(dtLink) * h.maxLinkCount) + Align4(sizeof(dtPolyDetail) * h.detailMeshCount) +
-                       Align4(sizeof(float) * 3 * h.detailVertCount) + Align4(4 * h.detailTriCount) +
-                       Align4(sizeof(dtBVNode) * h.bvNodeCount) + Align4(sizeof(dtOffMeshConnection) * h.offMeshConCount);
-    if (static_cast<size_t>(layout) != size) {
-        error = fmt::format("its header's counts make {} bytes, and it has {}", layout, size);
-        return false;
-    }
-    const unsigned char* at = data + Align4(sizeof(dtMeshHeader));
-    auto take = [&](int bytes) {
-        const unsigned char* p = at;
-        at += Align4(bytes);
-        return p;
     };
-    const auto* verts = reinterpret_cast<const float*>(take(sizeof(float) * 3 * h.vertCount));
-    const auto* polys = reinterpret_cast<const dtPoly*>(take(sizeof(dtPoly) * h.polyCount));
-    take(sizeof(dtLink) * h.maxLinkCount);
-    const auto* details = reinterpret_cast<const dtPolyDetail*>(take(sizeof(dtPolyDetail) * h.detailMeshCount));
-    const auto* detailVerts = reinterpret_cast<const float*>(take(sizeof(float) * 3 * h.detailVertCount));
-    const auto* detailTris = take(4 * h.detailTriCount);
-    const auto* nodes = reinterpret_cast<const dtBVNode*>(take(sizeof(dtBVNode) * h.bvNodeCount));
-    const auto* links = reinterpret_cast<const dtOffMeshConnection*>(take(sizeof(dtOffMeshConnection) * h.offMeshConCount));
+    if (size < sizeof(dtMeshHeader)) return fail(fmt::format("{} bytes cannot hold a tile header", size));
+    dtMeshHeader h;
+    std::memcpy(&h, data, sizeof h);
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION)
+        return fail("not a tile of this Detour version");
 
-    for (int i = 0; i < 3 * h.vertCount; ++i)
-        if (!std::isfinite(verts[i])) return error = "a vertex is not a number", false;
-    for (int i = 0; i < 3 * h.detailVertCount; ++i)
-        if (!std::isfinite(detailVerts[i])) return error = "a detail vertex is not a number", false;
-    if (h.offMeshBase < 0 || h.offMeshBase > h.polyCount || h.offMeshConCount > h.polyCount - h.offMeshBase)
-        return error = "its off-mesh links lie outside its polygons", false;
-    if (h.detailMeshCount > h.polyCount) return error = "it has more detail meshes than polygons", false;
+    const int counts[] = {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
+                          h.detailTriCount, h.bvNodeCount, h.offMeshConCount, h.offMeshBase};
+    for (int c : counts)
+        if (c < 0) return fail("a negative count in the tile header");
+    if (h.polyCount > kMaxPolysPerTile) return fail(fmt::format("{} polygons, more than the {} a tile may have", h.polyCount, kMaxPolysPerTile));
+    // Detour threads its free list of links through the first entry whatever the count.
+    if (h.maxLinkCount < 1) return fail("no room for links");
+
+    // The layout addTile assumes, in 64 bits so that no count can wrap it around.
+    const uint64_t parts[] = {
+        Align4(sizeof(dtMeshHeader)),
+        Align4(sizeof(float) * 3 * uint64_t(h.vertCount)),
+        Align4(sizeof(dtPoly) * uint64_t(h.polyCount)),
+        Align4(sizeof(dtLink) * uint64_t(h.maxLinkCount)),
+        Align4(sizeof(dtPolyDetail) * uint64_t(h.detailMeshCount)),
+        Align4(sizeof(float) * 3 * uint64_t(h.detailVertCount)),
+        Align4(4 * uint64_t(h.detailTriCount)),
+        Align4(sizeof(dtBVNode) * uint64_t(h.bvNodeCount)),
+        Align4(sizeof(dtOffMeshConnection) * uint64_t(h.offMeshConCount)),
+    };
+    uint64_t offsets[std::size(parts)];
+    uint64_t total = 0;
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        offsets[i] = total;
+        total += parts[i];
+    }
+    if (total != size) return fail(fmt::format("the header's counts make {} bytes, the tile has {}", total, size));
+    const unsigned char* verts = data + offsets[1];
+    const unsigned char* polys = data + offsets[2];
+    const unsigned char* details = data + offsets[4];
+    const unsigned char* detailVerts = data + offsets[5];
+    const unsigned char* detailTris = data + offsets[6];
+    const unsigned char* nodes = data + offsets[7];
+    const unsigned char* offMesh = data + offsets[8];
+
+    // Every number that goes into a query: NaN or an infinity would turn into wild integers
+    // where Detour quantises boxes.
+    const float headerFloats[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bmin[0], h.bmin[1], h.bmin[2],
+                                  h.bmax[0], h.bmax[1], h.bmax[2], h.bvQuantFactor};
+    if (!Finite(headerFloats, std::size(headerFloats))) return fail("a number in the tile header is not finite");
+    for (int a = 0; a < 3; ++a)
+        if (h.bmin[a] > h.bmax[a]) return fail("the tile's bounds are inside out");
+    if (h.bvNodeCount > 0) {
+        if (!(h.bvQuantFactor > 0)) return fail("the bounding-volume scale is not positive");
+        for (int a = 0; a < 3; ++a)
+            if (double(h.bvQuantFactor) * (double(h.bmax[a]) - h.bmin[a]) > 65535.0)
+                return fail("the bounding-volume scale does not fit the tile's bounds");
+    }
+    // Detour squares distances between vertices and query points: beyond kMaxCoordinate they
+    // would overflow to infinity, and its search for the nearest edge then finds none.
+    auto placeable = [](float v) { return std::abs(v) <= kMaxNavMeshCoordinate; };
+    for (uint64_t i = 0; i < 3 * uint64_t(h.vertCount); ++i)
+        if (!placeable(At<float>(verts, i))) return fail(fmt::format("vertex {} is not a finite place", i / 3));
+    for (uint64_t i = 0; i < 3 * uint64_t(h.detailVertCount); ++i)
+        if (!placeable(At<float>(detailVerts, i))) return fail(fmt::format("detail vertex {} is not a finite place", i / 3));
+
     for (int i = 0; i < h.polyCount; ++i) {
-        const dtPoly& p = polys[i];
-        if (p.vertCount > DT_VERTS_PER_POLYGON) return error = fmt::format("polygon {} has {} corners", i, p.vertCount), false;
+        const auto p = At<dtPoly>(polys, i);
+        const int type = p.getType();
+        if (type != DT_POLYTYPE_GROUND && type != DT_POLYTYPE_OFFMESH_CONNECTION)
+            return fail(fmt::format("polygon {} is of no known kind", i));
+        const bool offMeshPoly = type == DT_POLYTYPE_OFFMESH_CONNECTION;
+        if (offMeshPoly ? p.vertCount != 2 : (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON))
+            return fail(fmt::format("polygon {} has {} corners", i, p.vertCount));
         for (int k = 0; k < p.vertCount; ++k) {
-            if (p.verts[k] >= h.vertCount) return error = fmt::format("polygon {} names vertex {}", i, p.verts[k]), false;
-            const unsigned short n = p.neis[k];
-            if (n && !(n & DT_EXT_LINK) && n - 1 >= h.polyCount) return error = fmt::format("polygon {} names neighbour {}", i, n - 1), false;
+            if (p.verts[k] >= h.vertCount) return fail(fmt::format("polygon {} names vertex {} of {}", i, p.verts[k], h.vertCount));
+            // An inner neighbour is stored as its index + 1; outer edges carry a flag.
+            const unsigned nei = p.neis[k];
+            if (nei != 0 && !(nei & DT_EXT_LINK) && nei - 1 >= unsigned(h.polyCount))
+                return fail(fmt::format("polygon {} names neighbour {} of {}", i, nei - 1, h.polyCount));
+        }
+        if (offMeshPoly) continue;
+        // Ground polygons have a detail mesh each, found by the polygon's index.
+        if (i >= h.detailMeshCount) return fail(fmt::format("polygon {} has no detail mesh", i));
+        const auto d = At<dtPolyDetail>(details, i);
+        if (uint64_t(d.vertBase) + d.vertCount > uint64_t(h.detailVertCount) ||
+            uint64_t(d.triBase) + d.triCount > uint64_t(h.detailTriCount))
+            return fail(fmt::format("the detail mesh of polygon {} reaches past its arrays", i));
+        // Detour looks for the nearest point on the detail mesh's outline without checking that
+        // it found one: a polygon needs a triangle, and one of its edges on the outline.
+        bool outline = false;
+        for (int t = 0; t < d.triCount; ++t) {
+            const unsigned char* tri = detailTris + (uint64_t(d.triBase) + t) * 4;
+            for (int k = 0; k < 3; ++k) {
+                if (tri[k] >= unsigned(p.vertCount) + d.vertCount)
+                    return fail(fmt::format("a detail triangle of polygon {} names corner {}", i, tri[k]));
+                if ((tri[3] >> (2 * k)) & DT_DETAIL_EDGE_BOUNDARY) outline = true;
+            }
+        }
+        if (!outline) return fail(fmt::format("the detail mesh of polygon {} has no outline", i));
+    }
+
+    for (int i = 0; i < h.bvNodeCount; ++i) {
+        const auto n = At<dtBVNode>(nodes, i);
+        if (n.i >= 0) {
+            if (n.i >= h.polyCount) return fail(fmt::format("bounding-volume node {} names polygon {}", i, n.i));
+        } else if (n.i == INT32_MIN || int64_t(i) - n.i > h.bvNodeCount) {
+            return fail(fmt::format("bounding-volume node {} skips past the tree", i));
         }
     }
-    for (int i = 0; i < h.detailMeshCount; ++i) {
-        const dtPolyDetail& d = details[i];
-        if (static_cast<int64_t>(d.vertBase) + d.vertCount > h.detailVertCount ||
-            static_cast<int64_t>(d.triBase) + d.triCount > h.detailTriCount)
-            return error = fmt::format("detail mesh {} lies outside the detail data", i), false;
-        for (int t = 0; t < d.triCount; ++t)
-            for (int k = 0; k < 3; ++k)
-                if (detailTris[4 * (d.triBase + t) + k] >= polys[i].vertCount + d.vertCount)
-                    return error = fmt::format("detail mesh {} names a vertex it does not have", i), false;
+
+    for (int i = 0; i < h.offMeshConCount; ++i) {
+        const auto c = At<dtOffMeshConnection>(offMesh, i);
+        if (!Finite(c.pos, 6) || !std::all_of(c.pos, c.pos + 6, placeable) || !std::isfinite(c.rad) || c.rad < 0 ||
+            c.rad > kMaxNavMeshCoordinate)
+            return fail(fmt::format("off-mesh connection {} has a number that is not finite", i));
+        if (c.poly >= h.polyCount || At<dtPoly>(polys, c.poly).getType() != DT_POLYTYPE_OFFMESH_CONNECTION)
+            return fail(fmt::format("off-mesh connection {} names polygon {}, not one of its kind", i, c.poly));
     }
-    for (int i = 0; i < h.bvNodeCount; ++i) {
-        const int index = nodes[i].i;
-        if (index >= h.polyCount || (index < 0 && static_cast<int64_t>(i) - index > h.bvNodeCount))
-            return error = fmt::format("bounding-volume node {} points outside the tile", i), false;
-    }
-    for (int i = 0; i < h.offMeshConCount; ++i)
-        if (links[i].poly < h.offMeshBase || links[i].poly >= h.polyCount)
-            return error = fmt::format("off-mesh link {} names polygon {}", i, links[i].poly), false;
     return true;
 }
 
@@ -197,8 +265,15 @@ bool ReadNavMeshFile(const fs::path& file, uint64_t expectedKey, unsigned char*&
         error = "it was made from other geometry or settings";
         return false;
     }
+    // Held to what the file holds before anything is allocated for it.
+    std::error_code ec;
+    const uintmax_t fileSize = fs::file_size(file, ec);
     if (header.size < sizeof(dtMeshHeader) || header.size > kMaxData) {
         error = fmt::format("it says it holds {} bytes", header.size);
+        return false;
+    }
+    if (ec || fileSize != sizeof header + header.size) {
+        error = fmt::format("it says it holds {} bytes of mesh and holds {}", header.size, ec ? 0 : fileSize - std::min<uintmax_t>(fileSize, sizeof header));
         return false;
     }
     auto* buffer = static_cast<unsigned char*>(dtAlloc(header.size, DT_ALLOC_PERM));

@@ -29,8 +29,17 @@ bool WriteNavMeshFile(const std::filesystem::path& file, const unsigned char* da
 // Detour or frees it with dtFree). `expectedKey` 0 takes any key. False with the reason.
 bool ReadNavMeshFile(const std::filesystem::path& file, uint64_t expectedKey, unsigned char*& data, int& size, std::string& error);
 
-// True when Detour tile `data` of `size` bytes is whole: its header's counts fit the size, and
-// every polygon, detail mesh, bounding-volume node and off-mesh link points inside the tile.
+// The bytes of a mesh file before the tile data.
+inline constexpr size_t kNavMeshFileHeaderBytes = 32;
+
+// The most polygons a tile may have (the mesh's polygon references have room for no more).
+inline constexpr int kMaxPolysPerTile = 1 << 20;
+
+// True when Detour tile `data` of `size` bytes is whole and safe for Detour to follow: its
+// header's counts fit the size, every polygon, detail mesh, bounding-volume node and off-mesh
+// link points inside the tile, every number is finite and within reach of Detour's arithmetic.
+// Every tile that comes from a file passes it before Detour sees it (Detour checks only the magic
+// and the version).
 bool ValidTileData(const unsigned char* data, size_t size, std::string& error);
 
 // The folder of cached meshes under the data folder, and the file of one key there.

@@ -6,7 +6,9 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/base/Handle.h"
@@ -103,6 +105,14 @@ struct NavMesh::Impl {
     bool FindNearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& nearest) const;
     const dtCrowdAgent* CrowdAgent(const AgentSlot& a) const;
 };
+
+// Places farther than this from the origin (metres) are on no mesh: Detour squares distances, and
+// the squares must stay finite. Vertices of a tile and query points are held to it.
+constexpr float kMaxNavMeshCoordinate = 1e15f;
+inline bool OnMeshRange(const Vec3& p) {
+    return std::abs(p.x) <= kMaxNavMeshCoordinate && std::abs(p.y) <= kMaxNavMeshCoordinate &&
+           std::abs(p.z) <= kMaxNavMeshCoordinate;
+}
 
 inline const float* Fv(const Vec3& v) { return &v.x; }
 inline Vec3 Vf(const float* f) { return {f[0], f[1], f[2]}; }

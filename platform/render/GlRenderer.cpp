@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <stb_truetype.h>
 
 #include "platform/render/BlobShadow.h"
 #include "platform/render/Font.h"
@@ -446,10 +445,16 @@ struct GlyphAtlas {
     static constexpr float kPixelHeight = 40;
     struct Range { uint32_t first; int count; };
     static constexpr Range kRanges[] = {{32, 95}, {160, 96}, {0x400, 256}, {0x2010, 23}};
-    std::vector<stbtt_packedchar> chars[4];
+    // Where a glyph sits in the atlas (x0..x1, y0..y1 in texels) and how its box lies around the
+    // pen at the bake size (xoff..xoff2 right of it, yoff..yoff2 below the baseline, pixels).
+    struct Glyph {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        float xoff = 0, yoff = 0, xoff2 = 0, yoff2 = 0;
+    };
+    std::vector<Glyph> chars[4];
     float lineHeightPx = kPixelHeight;  // ascent - descent + gap at the bake size
     float ascentPx = kPixelHeight;
-    const stbtt_packedchar* Find(uint32_t cp, int& rangeIndex) const {
+    const Glyph* Find(uint32_t cp, int& rangeIndex) const {
         for (int r = 0; r < 4; ++r)
             if (cp >= kRanges[r].first && cp < kRanges[r].first + kRanges[r].count) {
                 rangeIndex = r;
@@ -776,24 +781,33 @@ struct GlRenderer::Impl {
         auto atlas = std::make_shared<GlyphAtlas>();
         atlas->owner = id;
         std::vector<uint8_t> bitmap(GlyphAtlas::kSize * GlyphAtlas::kSize);
-        stbtt_pack_context pack;
-        stbtt_PackBegin(&pack, bitmap.data(), GlyphAtlas::kSize, GlyphAtlas::kSize, 0, 2, nullptr);
-        stbtt_PackSetOversampling(&pack, 1, 1);
-        const int offset = stbtt_GetFontOffsetForIndex(font.data.data(), 0);
+        // Rows of glyphs, left to right, two texels apart so that filtering never bleeds.
+        constexpr int kPadding = 2;
+        int penX = kPadding, penY = kPadding, rowHeight = 0;
+        const int pixelHeight = static_cast<int>(GlyphAtlas::kPixelHeight);
+        Font::GlyphBitmap g;
         for (int r = 0; r < 4; ++r) {
-            atlas->chars[r].resize(GlyphAtlas::kRanges[r].count);
-            stbtt_PackFontRange(&pack, font.data.data(), 0, GlyphAtlas::kPixelHeight, static_cast<int>(GlyphAtlas::kRanges[r].first),
-                                GlyphAtlas::kRanges[r].count, atlas->chars[r].data());
+            atlas->chars[r].assign(GlyphAtlas::kRanges[r].count, {});
+            for (int k = 0; k < GlyphAtlas::kRanges[r].count; ++k) {
+                if (!font.DrawGlyph(GlyphAtlas::kRanges[r].first + k, pixelHeight, g)) continue;
+                if (penX + g.width + kPadding > GlyphAtlas::kSize) {
+                    penX = kPadding;
+                    penY += rowHeight + kPadding;
+                    rowHeight = 0;
+                }
+                if (penY + g.height + kPadding > GlyphAtlas::kSize) continue;  // the atlas is full
+                for (int y = 0; y < g.height; ++y)
+                    std::copy_n(g.coverage.begin() + static_cast<ptrdiff_t>(y) * g.width, g.width,
+                                bitmap.begin() + static_cast<ptrdiff_t>(penY + y) * GlyphAtlas::kSize + penX);
+                GlyphAtlas::Glyph& out = atlas->chars[r][k];
+                out = {penX, penY, penX + g.width, penY + g.height, static_cast<float>(g.left), static_cast<float>(-g.top),
+                       static_cast<float>(g.left + g.width), static_cast<float>(g.height - g.top)};
+                penX += g.width + kPadding;
+                rowHeight = std::max(rowHeight, g.height);
+            }
         }
-        stbtt_PackEnd(&pack);
-        stbtt_fontinfo info;
-        if (stbtt_InitFont(&info, font.data.data(), offset)) {
-            int ascent = 0, descent = 0, gap = 0;
-            stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-            const float scale = stbtt_ScaleForPixelHeight(&info, GlyphAtlas::kPixelHeight);
-            atlas->lineHeightPx = (ascent - descent + gap) * scale;
-            atlas->ascentPx = ascent * scale;
-        }
+        atlas->lineHeightPx = font.LineHeightPixels(pixelHeight);
+        atlas->ascentPx = font.AscentPixels(pixelHeight);
         atlas->texture = MakeTexture(GlyphAtlas::kSize, GlyphAtlas::kSize, GL_RED, bitmap.data(), false);
         font.atlas = atlas;
         return atlas.get();
@@ -863,7 +877,7 @@ struct GlRenderer::Impl {
             for (size_t k = 0; k < lineText.size();) {
                 uint32_t cp = NextCodepoint(lineText, k);
                 int range = 0;
-                const stbtt_packedchar* pc = atlas.Find(cp, range);
+                const GlyphAtlas::Glyph* pc = atlas.Find(cp, range);
                 if (!pc) pc = atlas.Find('?', range);
                 if (cp != ' ' && pc->x1 > pc->x0) {
                     const float x0 = x + pc->xoff * toUnits, x1 = x + pc->xoff2 * toUnits;

@@ -44,10 +44,8 @@ bool Material::HasVector(std::string_view property) const {
 
 static bool ReadNumbers(const Json& j, float* out, size_t min, size_t max, size_t& count) {
     if (!j.is_array() || j.size() < min || j.size() > max) return false;
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
-    }
+    for (size_t i = 0; i < j.size(); ++i)
+        if (!JsonToFloat(j[i], out[i])) return false;
     count = j.size();
     return true;
 }
@@ -67,18 +65,18 @@ std::shared_ptr<Material> Material::FromJson(Assets& assets, const Json& j, std:
             if (s == "lit") m->shader = Shader::Lit;
             else if (s == "unlit") m->shader = Shader::Unlit;
             else if (s == "fireball") m->shader = Shader::Fireball;
-            else return fail(where, "expected \"lit\", \"unlit\" or \"fireball\", got " + value.dump());
+            else return fail(where, "expected \"lit\", \"unlit\" or \"fireball\", got " + JsonExcerpt(value));
         } else if (key == "blend") {
             const std::string s = value.is_string() ? value.get<std::string>() : "";
             if (s == "opaque") m->blend = Blend::Opaque;
             else if (s == "alpha") m->blend = Blend::Alpha;
             else if (s == "premultiplied") m->blend = Blend::Premultiplied;
             else if (s == "additive") m->blend = Blend::Additive;
-            else return fail(where, "expected \"opaque\", \"alpha\", \"premultiplied\" or \"additive\", got " + value.dump());
+            else return fail(where, "expected \"opaque\", \"alpha\", \"premultiplied\" or \"additive\", got " + JsonExcerpt(value));
         } else if (key == "color") {
             float c[4] = {1, 1, 1, 1};
             size_t n = 0;
-            if (!ReadNumbers(value, c, 3, 4, n)) return fail(where, "expected [r, g, b] or [r, g, b, a], got " + value.dump());
+            if (!ReadNumbers(value, c, 3, 4, n)) return fail(where, "expected [r, g, b] or [r, g, b, a], got " + JsonExcerpt(value));
             m->color = {c[0], c[1], c[2], c[3]};
         } else if (key == "texture") {
             if (!value.is_string()) return fail(where, "expected the path of a texture, got " + JsonTypeName(value));
@@ -86,20 +84,23 @@ std::shared_ptr<Material> Material::FromJson(Assets& assets, const Json& j, std:
             m->texture = assets.Load<Texture>(value.get<std::string>(), why);
             if (!m->texture) return fail(where, why);
         } else if (key == "renderQueue") {
-            if (!value.is_number_integer()) return fail(where, "expected a whole number, got " + value.dump());
-            m->renderQueue = value.get<int>();
+            if (!value.is_number_integer() || !JsonToInt(value, m->renderQueue))
+                return fail(where, "expected a whole number, got " + JsonExcerpt(value));
         } else if (key == "floats") {
             if (!value.is_object()) return fail(where, "expected {\"_Name\": number, ...}");
+            if (value.size() > kMaxProperties) return fail(where, "more than " + std::to_string(kMaxProperties) + " properties");
             for (const auto& [prop, v] : value.items()) {
-                if (!v.is_number()) return fail(where + "/" + prop, "expected a number, got " + v.dump());
-                m->SetFloat(prop, v.get<float>());
+                float f = 0;
+                if (!JsonToFloat(v, f)) return fail(where + "/" + prop, "expected a number, got " + JsonExcerpt(v));
+                m->SetFloat(prop, f);
             }
         } else if (key == "vectors") {
             if (!value.is_object()) return fail(where, "expected {\"_Name\": [x, y, z, w], ...}");
+            if (value.size() > kMaxProperties) return fail(where, "more than " + std::to_string(kMaxProperties) + " properties");
             for (const auto& [prop, v] : value.items()) {
                 float c[4] = {0, 0, 0, 0};
                 size_t n = 0;
-                if (!ReadNumbers(v, c, 1, 4, n)) return fail(where + "/" + prop, "expected 1 to 4 numbers, got " + v.dump());
+                if (!ReadNumbers(v, c, 1, 4, n)) return fail(where + "/" + prop, "expected 1 to 4 numbers, got " + JsonExcerpt(v));
                 m->SetVector(prop, Vec4(c[0], c[1], c[2], c[3]));
             }
         } else {

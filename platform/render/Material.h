@@ -57,8 +57,10 @@ public:
     const std::vector<VectorProperty>& vectors() const { return vectors_; }
 
     // Reads a material file's JSON; null with the reason in `error`. Textures are loaded
-    // through `assets`.
+    // through `assets`. A file names at most kMaxProperties floats and as many vectors
+    // (properties are found by a walk along the list).
     static std::shared_ptr<Material> FromJson(Assets& assets, const Json& j, std::string name, std::string& error);
+    static constexpr size_t kMaxProperties = 256;
 
 private:
     std::vector<FloatProperty> floats_;

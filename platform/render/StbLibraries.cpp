@@ -1,20 +1,12 @@
-// The one translation unit that holds the stb libraries' code (image decoding, PNG writing,
-// TrueType rasterising); every other file includes their headers for declarations only.
+// The one translation unit that holds the stb library's code: PNG writing for screenshots (of
+// pictures the game makes itself). Pictures of the content are read by libpng and
+// libjpeg-turbo, fonts by FreeType: readers made for files from anywhere.
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_FAILURE_USERMSG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STB_RECT_PACK_IMPLEMENTATION
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_image.h>
 #include <stb_image_write.h>
-#include <stb_rect_pack.h>
-#include <stb_truetype.h>
 #pragma GCC diagnostic pop

@@ -1,7 +1,7 @@
 #pragma once
 // A picture for sprites, images and materials: a PNG or JPEG file of the content, decoded to
-// RGBA8 when it is loaded (headless runs too, so a bad file is reported at load time). The GPU
-// copy is made by the renderer on first draw.
+// RGBA8 when it is loaded (headless runs too, so a bad file is reported at load time) by libpng
+// and libjpeg-turbo. The GPU copy is made by the renderer on first draw.
 //
 // Asset kind "texture"; a field of type Asset<Texture> names the file: "textures/marker.png".
 
@@ -24,8 +24,12 @@ public:
     mutable unsigned gpuName = 0;
     mutable unsigned gpuContext = 0;  // which GL context made gpuName
 
-    // Decodes `file`; null with the reason in `error`.
+    // Decodes `file`; null with the reason in `error`. Files over kMaxFileBytes and pictures over
+    // kMaxSide pixels on a side are refused before decoding (a small damaged file can claim a
+    // huge picture).
     static std::shared_ptr<Texture> FromFile(const std::filesystem::path& file, std::string& error);
+    static constexpr size_t kMaxFileBytes = 64u << 20;
+    static constexpr int kMaxSide = 8192;
     // A texture from raw RGBA8 pixels (tests, generated pictures).
     static std::shared_ptr<Texture> FromPixels(std::string name, int width, int height, std::vector<uint8_t> rgba);
 };

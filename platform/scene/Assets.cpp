@@ -17,26 +17,81 @@ Assets::Assets(Engine& engine, fs::path root)
 
 Assets::~Assets() = default;
 
+std::optional<std::string> NormalAssetPath(std::string_view assetPath, std::string* why) {
+    auto fail = [&](const std::string& reason) -> std::optional<std::string> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    const std::string shown = JsonExcerpt(Json(std::string(assetPath)));
+    if (assetPath.empty()) return fail("empty asset path");
+    if (assetPath.front() == '/' || assetPath.find('\\') != std::string_view::npos ||
+        assetPath.find(':') != std::string_view::npos)
+        return fail("asset path " + shown + " must be relative, with '/' between folders");
+    for (unsigned char c : assetPath)
+        if (c < 0x20 || c == 0x7f) return fail("asset path " + shown + " holds a control character");
+    std::string normal;
+    size_t start = 0;
+    while (start <= assetPath.size()) {
+        size_t end = assetPath.find('/', start);
+        if (end == std::string_view::npos) end = assetPath.size();
+        const std::string_view part = assetPath.substr(start, end - start);
+        if (part == "..") return fail("asset path " + shown + " leaves the content folder");
+        if (!part.empty() && part != ".") {
+            if (!normal.empty()) normal += '/';
+            normal += part;
+        }
+        start = end + 1;
+    }
+    if (normal.empty()) return fail("asset path " + shown + " names no file");
+    return normal;
+}
+
+namespace {
+
+// True when `file` (followed through its links) lies inside `folder` (also followed).
+bool Inside(const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(file, ec);
+    if (ec) return false;
+    const fs::path base = fs::canonical(folder, ec);
+    if (ec) return false;
+    auto f = real.begin();
+    for (auto b = base.begin(); b != base.end(); ++b, ++f)
+        if (f == real.end() || *f != *b) return false;
+    return true;
+}
+
+}  // namespace
+
 std::optional<fs::path> Assets::Resolve(std::string_view assetPath, std::string* why) const {
     auto fail = [&](std::string reason) -> std::optional<fs::path> {
         if (why) *why = std::move(reason);
         return std::nullopt;
     };
-    if (assetPath.empty()) return fail("empty asset path");
-    if (assetPath.front() == '/' || assetPath.find('\\') != std::string_view::npos ||
-        assetPath.find(':') != std::string_view::npos)
-        return fail("asset path '" + std::string(assetPath) + "' must be relative, with '/' between folders");
-    const fs::path rel(assetPath);
-    for (const auto& part : rel)
-        if (part == "..") return fail("asset path '" + std::string(assetPath) + "' leaves the content folder");
+    const auto normal = NormalAssetPath(assetPath, why);
+    if (!normal) return std::nullopt;
+    const fs::path rel(*normal);
+    auto found = [&](const fs::path& folder) -> std::optional<fs::path> {
+        const fs::path candidate = folder / rel;
+        std::error_code ec;
+        if (!fs::is_regular_file(candidate, ec)) return std::nullopt;
+        return candidate;
+    };
+    // A designer's own folders, named on the command line: their links are the designer's choice.
     for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
-        if (const fs::path candidate = *it / rel; fs::is_regular_file(candidate)) return candidate;
-    if (const fs::path installed = root_ / rel; fs::is_regular_file(installed)) return installed;
-    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
-        const fs::path candidate = *it / rel;
-        if (fs::is_regular_file(candidate)) return candidate;
+        if (auto file = found(*it)) return file;
+    if (auto file = found(root_)) {
+        if (!Inside(*file, root_)) return fail("asset '" + *normal + "' is a link that leads out of " + root_.string());
+        return file;
     }
-    return fail("no asset '" + std::string(assetPath) + "' in " + root_.string());
+    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
+        if (auto file = found(*it)) {
+            // A link inside a bundle must not reach the player's other files.
+            if (!Inside(*file, *it)) return fail("asset '" + *normal + "' is a link that leads out of " + it->string());
+            return file;
+        }
+    }
+    return fail("no asset '" + *normal + "' in " + root_.string());
 }
 
 void Assets::Mount(const fs::path& folder) { mounts_.push_back(folder); }
@@ -76,28 +131,53 @@ bool Assets::LoadBuildList(std::string* why) {
 }
 
 GameObject* Assets::Template(std::string_view assetPath, std::vector<LoadProblem>& problems) {
-    if (auto it = templates_.find(assetPath); it != templates_.end()) return it->second;
     std::string why;
-    auto file = Resolve(assetPath, &why);
-    if (!file) {
+    const auto key = NormalAssetPath(assetPath, &why);
+    if (!key) {
         problems.push_back({std::string(assetPath), "", why});
         return nullptr;
     }
+    if (auto it = templates_.find(*key); it != templates_.end()) {
+        // A template that failed once is not read again: a file that names a broken template
+        // many times (or a chain that does) costs one reading, and says why once more.
+        if (!it->second.root) problems.push_back(it->second.failure);
+        return it->second.root;
+    }
+    auto file = Resolve(*key, &why);
+    if (!file) {
+        problems.push_back({*key, "", why});
+        return nullptr;
+    }
+    // The same file may be named by several paths (links): compare the files themselves.
+    std::error_code ec;
+    fs::path real = fs::canonical(*file, ec);
+    if (ec) real = *file;
     for (const auto& loading : loadingTemplates_)
-        if (loading == assetPath) {
+        if (loading == real) {
             problems.push_back({file->string(), "", "the template contains itself"});
             return nullptr;
         }
-    loadingTemplates_.emplace_back(assetPath);
-    GameObject* root = SceneLoader::LoadTemplateFile(engine_, *store_, *file, std::string(assetPath), problems);
+    if (loadingTemplates_.size() >= kMaxTemplateDepth) {
+        problems.push_back({file->string(), "", "templates nested more than " + std::to_string(kMaxTemplateDepth) +
+                                                    " deep (a template copies a template that copies one...)"});
+        return nullptr;
+    }
+    loadingTemplates_.push_back(real);
+    const size_t before = problems.size();
+    GameObject* root = SceneLoader::LoadTemplateFile(engine_, *store_, *file, *key, problems);
     loadingTemplates_.pop_back();
-    if (root) templates_[std::string(assetPath)] = root;
+    CachedTemplate& cached = templates_[*key];
+    cached.root = root;
+    // The first problem again for each later use, word for word, so that a list of problems
+    // can show it once with every place that uses the template.
+    if (!root) cached.failure = problems.size() > before ? problems[before] : LoadProblem{file->string(), "", "could not be loaded"};
     return root;
 }
 
 void Assets::ClearCaches() {
     templates_.clear();
     cache_.clear();
+    failed_.clear();
     store_ = std::make_unique<Scene>(engine_, "templates", false);
 }
 

@@ -3,9 +3,10 @@
 // the template store, and caches of typed assets (materials, sounds, animation controllers...).
 //
 // Asset paths are relative, with '/' separators ("templates/Zombie.json"). They never leave the
-// content: absolute paths and ".." are refused. Folders added as overlays on the command line
-// are searched first (newest first), then the asset folder, then the mounted bundle and scene
-// folders, newest first: a downloaded bundle adds content but cannot replace the game's own files.
+// content: absolute paths and ".." are refused, and so is a symbolic link inside the content
+// that leads out of it. Folders added as overlays on the command line are searched first (newest
+// first), then the asset folder, then the mounted bundle and scene folders, newest first: a
+// downloaded bundle adds content but cannot replace the game's own files.
 
 #include <filesystem>
 #include <map>
@@ -45,6 +46,12 @@ struct Asset {
     explicit operator bool() const { return ptr != nullptr; }
 };
 
+// `assetPath` in its one spelling: "." parts and doubled '/' dropped ("templates/./A.json" and
+// "templates//A.json" are "templates/A.json"). Nothing, with the reason in `why`, for a path
+// that is empty, absolute, holds a backslash, ':' or a control character (a NUL would cut the path
+// short in the system's calls), or leaves the content with "..".
+std::optional<std::string> NormalAssetPath(std::string_view assetPath, std::string* why = nullptr);
+
 class Assets {
 public:
     Assets(Engine& engine, std::filesystem::path root);
@@ -68,8 +75,11 @@ public:
     bool LoadBuildList(std::string* why);
 
     // The root of the template at `assetPath`, loaded into the store on first use. Null after
-    // problems, which are appended to `problems`.
+    // problems, which are appended to `problems`. A template that failed is remembered as
+    // failed (until ClearCaches), and only its first problem is given again. Templates copy
+    // templates at most kMaxTemplateDepth deep.
     GameObject* Template(std::string_view assetPath, std::vector<LoadProblem>& problems);
+    static constexpr size_t kMaxTemplateDepth = 32;
     Scene& templateStore() { return *store_; }
     // Drops every loaded template and cached asset (after mounting a bundle, say).
     void ClearCaches();
@@ -85,19 +95,32 @@ private:
     std::vector<std::filesystem::path> overlays_;
     std::vector<std::string> buildList_;
     std::unique_ptr<Scene> store_;
-    std::map<std::string, GameObject*, std::less<>> templates_;
-    std::vector<std::string> loadingTemplates_;  // to catch a template that contains itself
+    struct CachedTemplate {
+        GameObject* root = nullptr;  // null: it failed, for the reason below
+        LoadProblem failure;
+    };
+    std::map<std::string, CachedTemplate, std::less<>> templates_;
+    std::vector<std::filesystem::path> loadingTemplates_;  // to catch a template that contains itself
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache_;
+    std::map<std::pair<std::type_index, std::string>, std::string> failed_;
 };
 
 template <typename T>
 std::shared_ptr<T> Assets::Load(std::string_view assetPath, std::string& error) {
-    auto key = std::make_pair(std::type_index(typeid(T)), std::string(assetPath));
+    const auto normal = NormalAssetPath(assetPath, &error);
+    if (!normal) return nullptr;
+    auto key = std::make_pair(std::type_index(typeid(T)), *normal);
     if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<T>(it->second);
-    auto file = Resolve(assetPath, &error);
+    // A broken asset is read once: a scene that names it on every object says why each time.
+    if (auto it = failed_.find(key); it != failed_.end()) {
+        error = it->second;
+        return nullptr;
+    }
+    auto file = Resolve(*normal, &error);
     if (!file) return nullptr;
     std::shared_ptr<T> loaded = AssetTraits<T>::Load(*this, *file, error);
     if (loaded) cache_[key] = loaded;
+    else failed_[key] = error;
     return loaded;
 }
 

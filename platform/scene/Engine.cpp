@@ -12,6 +12,15 @@ namespace vr {
 
 namespace fs = std::filesystem;
 
+EngineOptions QuietEngineOptions(fs::path assetsDir) {
+    EngineOptions o;
+    o.assetsDir = std::move(assetsDir);
+    o.logToStderr = false;
+    o.logToFile = false;
+    o.settingsInMemory = true;
+    return o;
+}
+
 fs::path DefaultAssetsDir() {
     if (const char* env = std::getenv("VRSHOOTER_ASSETS"); env && *env) return env;
     std::error_code ec;
@@ -195,6 +204,7 @@ static void GuardSystem(Log& log, const char* phase, F&& f) {
 
 void Engine::Frame(float dt) {
     if (!(dt > 0)) dt = time.fixedDeltaTime;
+    dt = std::min(dt, kMaxFrameSeconds);
     time.deltaTime = dt;
     SetRoutineClock(time.time);
 
@@ -211,8 +221,19 @@ void Engine::Frame(float dt) {
     Scene& s = *scene_;
     s.RunPendingStarts();
     physicsAccumulator_ += dt;
+    if (!(time.fixedDeltaTime >= kMinFixedDeltaTime)) time.fixedDeltaTime = kMinFixedDeltaTime;
     const double step = time.fixedDeltaTime;
-    while (physicsAccumulator_ >= step - 1e-9) {
+    for (int steps = 0; physicsAccumulator_ >= step - 1e-9; ++steps) {
+        if (steps == kMaxPhysicsStepsPerFrame) {
+            // A long frame (a slow machine, a sim run with huge frames) would otherwise run
+            // thousands of steps and make the next frame longer still.
+            if (!physicsCapNoted_)
+                log.Write(fmt::format("Physics: a frame of {} s is longer than {} physics steps; the simulation runs "
+                                      "those and lets the rest go (said once)", dt, kMaxPhysicsStepsPerFrame));
+            physicsCapNoted_ = true;
+            physicsAccumulator_ = 0;
+            break;
+        }
         physicsAccumulator_ -= step;
         time.inFixedStep = true;
         time.deltaTime = time.fixedDeltaTime;

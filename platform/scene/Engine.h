@@ -7,8 +7,8 @@
 //      DownloadCache::HandBack), then the keys of the frame (the sim script and head tracking
 //      act here)
 //   2. zero or more fixed physics steps of `time.fixedDeltaTime` (0.02 s), as many as the
-//      accumulated frame time gives: FixedUpdate hooks, then each system's PhysicsStep
-//      (simulation and trigger reports)
+//      accumulated frame time gives (at most kMaxPhysicsStepsPerFrame): FixedUpdate hooks, then
+//      each system's PhysicsStep (simulation and trigger reports)
 //   3. the Update hooks, then each system's AfterUpdate (agents, animation, audio)
 //   4. due invokes
 //   5. routines
@@ -57,6 +57,10 @@ struct EngineOptions {
     std::filesystem::path installedBundle;  // empty: DefaultInstalledBundle()
     DeviceOptions device;             // empty storage: the desktop
 };
+
+// Options for an engine of a tool or a test on `assetsDir`: no log on stderr or in a file,
+// stored settings in memory only.
+EngineOptions QuietEngineOptions(std::filesystem::path assetsDir);
 
 // The default content folder: $VRSHOOTER_ASSETS, else the folder next to the executable, else
 // the source tree's assets/.
@@ -131,8 +135,14 @@ public:
     std::function<void(const std::string&)> onSceneLoaded;
 
     // --- Frames ------------------------------------------------------------------------------
-    // Runs one frame of `dt` seconds (> 0).
+    // Runs one frame of `dt` seconds (> 0; at most kMaxFrameSeconds, longer frames count as
+    // that). A frame runs at most kMaxPhysicsStepsPerFrame physics steps: the physics time of a
+    // longer frame beyond them is dropped (said once in the log), so the simulation falls behind
+    // the game clock instead of freezing the game.
     void Frame(float dt);
+    static constexpr float kMaxFrameSeconds = 1e6f;
+    static constexpr int kMaxPhysicsStepsPerFrame = 50;
+    static constexpr float kMinFixedDeltaTime = 1e-4f;  // a smaller (or no) step is raised to this
     // Called at the input moment of each frame (the sim script, head tracking).
     std::vector<std::function<void(Engine&)>> inputHandlers;
 
@@ -169,6 +179,7 @@ private:
     };
     std::optional<PendingLoad> pendingLoad_;
     double physicsAccumulator_ = 0;
+    bool physicsCapNoted_ = false;
     std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;
 };
 

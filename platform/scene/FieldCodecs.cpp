@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,79 @@ Json FloatJson(float v) {
     return Json(shortest);
 }
 
+bool JsonToFloat(const Json& j, float& out) {
+    if (!j.is_number()) return false;
+    const double x = j.get<double>();
+    if (!(std::abs(x) <= std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(x);
+    return true;
+}
+
+bool JsonToInt(const Json& j, int& out) {
+    if (j.is_number_unsigned()) {
+        const auto x = j.get<uint64_t>();
+        if (x > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
+        out = static_cast<int>(x);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const auto x = j.get<int64_t>();
+        if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max()) return false;
+        out = static_cast<int>(x);
+        return true;
+    }
+    if (j.is_number_float()) {
+        const double x = j.get<double>();
+        if (std::floor(x) != x || x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max()) return false;
+        out = static_cast<int>(x);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Writes `j` into `out` until `out` holds `budget` characters; lists and objects are walked, not
+// dumped whole, so the cost is bounded by the budget and not by the value.
+void Excerpt(const Json& j, std::string& out, size_t budget, int depth) {
+    if (out.size() >= budget) return;
+    if (j.is_array() || j.is_object()) {
+        if (depth > 8) { out += j.is_array() ? "[...]" : "{...}"; return; }
+        out += j.is_array() ? '[' : '{';
+        bool first = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (out.size() >= budget) break;
+            if (!first) out += ", ";
+            first = false;
+            if (j.is_object()) {
+                out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+                out += ": ";
+            }
+            Excerpt(*it, out, budget, depth + 1);
+        }
+        out += j.is_array() ? ']' : '}';
+        return;
+    }
+    if (j.is_string() && j.get_ref<const std::string&>().size() > budget) {
+        out += Json(j.get_ref<const std::string&>().substr(0, budget)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+    out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string JsonExcerpt(const Json& j) {
+    constexpr size_t kBudget = 60;
+    std::string out;
+    Excerpt(j, out, kBudget, 0);
+    if (out.size() > kBudget) {
+        out.resize(kBudget);
+        out += "...";
+    }
+    return out;
+}
+
 void SaveObjectRef(const GameObject* object, Json& out) {
     if (!object) {
         out = nullptr;
@@ -90,29 +164,21 @@ void FieldCodec<Color>::Save(const Color& c, Json& out) {
 }
 
 void FieldCodec<int>::Load(const Json& j, int& v, LoadContext& ctx, const std::string& where) {
-    if (j.is_number_integer() || j.is_number_unsigned()) {
-        const long long x = j.get<long long>();
-        if (x < INT32_MIN || x > INT32_MAX) return ctx.Problem(where, "whole number out of range: " + j.dump());
-        v = static_cast<int>(x);
-        return;
-    }
-    if (j.is_number_float()) {
-        const double x = j.get<double>();
-        if (std::floor(x) == x && std::abs(x) < 2e9) { v = static_cast<int>(x); return; }
-        return ctx.Problem(where, "expected a whole number, got " + j.dump());
-    }
+    if (JsonToInt(j, v)) return;
+    if (j.is_number_integer() || j.is_number_unsigned()) return ctx.Problem(where, "whole number out of range: " + JsonExcerpt(j));
+    if (j.is_number_float()) return ctx.Problem(where, "expected a whole number, got " + JsonExcerpt(j));
     ctx.Problem(where, "expected a whole number, got " + JsonTypeName(j));
 }
 
 void FieldCodec<float>::Load(const Json& j, float& v, LoadContext& ctx, const std::string& where) {
     if (!j.is_number()) return ctx.Problem(where, "expected a number, got " + JsonTypeName(j));
-    v = j.get<float>();
+    if (!JsonToFloat(j, v)) ctx.Problem(where, "number out of range: " + JsonExcerpt(j));
 }
 
 static bool ReadNumbers(const Json& j, float* out, size_t minCount, size_t maxCount, LoadContext& ctx,
                         const std::string& where, const char* what) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
-        ctx.Problem(where, std::string("expected ") + what + ", got " + (j.is_array() ? j.dump() : JsonTypeName(j)));
+        ctx.Problem(where, std::string("expected ") + what + ", got " + (j.is_array() ? JsonExcerpt(j) : JsonTypeName(j)));
         return false;
     }
     for (size_t i = 0; i < j.size(); ++i) {
@@ -120,7 +186,10 @@ static bool ReadNumbers(const Json& j, float* out, size_t minCount, size_t maxCo
             ctx.Problem(where + "/" + std::to_string(i), "expected a number, got " + JsonTypeName(j[i]));
             return false;
         }
-        out[i] = j[i].get<float>();
+        if (!JsonToFloat(j[i], out[i])) {
+            ctx.Problem(where + "/" + std::to_string(i), "number out of range: " + JsonExcerpt(j[i]));
+            return false;
+        }
     }
     return true;
 }

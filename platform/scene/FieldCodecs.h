@@ -68,6 +68,14 @@ Json& JsonAppend(Json& array);             // a new null entry at the end, to be
 void JsonSetNumbers(Json& out, const float* values, size_t count);  // an array of numbers (FloatJson each)
 // A float as the shortest decimal that reads back as the same float (0.4, not 0.4000000059604645).
 Json FloatJson(float v);
+// A JSON number as a float. False for anything else, and for a number a float cannot hold
+// (beyond about 3.4e38), which would otherwise become an infinity.
+bool JsonToFloat(const Json& j, float& out);
+// A JSON whole number (1e3 counts as one) within the range of an int; false for anything else.
+bool JsonToInt(const Json& j, int& out);
+// A value as problem messages quote it: at most about 60 characters, so a huge list in a broken
+// file does not make a huge message.
+std::string JsonExcerpt(const Json& j);
 
 // Writes the path of `object` as a scene file names it, or {"template": path} for a template
 // root (null for none).
@@ -159,7 +167,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCodec<E> {
         if (!Info().Parse(j, value)) {
             std::string names;
             for (auto& [n, _] : Info().values) names += (names.empty() ? "" : ", ") + n;
-            return ctx.Problem(where, "expected a value of " + Info().name + " (" + names + "), got " + JsonText(j));
+            return ctx.Problem(where, "expected a value of " + Info().name + " (" + names + "), got " + JsonExcerpt(j));
         }
         v = static_cast<E>(value);
     }

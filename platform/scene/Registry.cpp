@@ -34,8 +34,8 @@ bool EnumInfo::Parse(const Json& j, int& out) const {
             if (n == s) { out = v; return true; }
         return false;
     }
-    if (j.is_number_integer()) {
-        const long long v = j.get<long long>();
+    int v = 0;
+    if (j.is_number_integer() && JsonToInt(j, v)) {
         for (const auto& [n, value] : values)
             if (value == v) { out = value; return true; }
     }

@@ -77,6 +77,9 @@ struct NextFrame {
 
 // Waits `seconds` of game time (at least until the next frame).
 struct WaitSeconds {
+    // A constructor of its own: WaitSeconds(2) must read the same to every compiler (clang 14
+    // has no parenthesised aggregate initialisation).
+    explicit WaitSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {

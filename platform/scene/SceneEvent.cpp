@@ -95,14 +95,19 @@ void FieldCodec<SceneEvent>::Load(const Json& j, SceneEvent& e, LoadContext& ctx
             case ArgKind::None:
                 if (hasArg) ctx.Problem(argAt, b.component + "." + call + " takes no argument");
                 break;
-            case ArgKind::Int:
-                if (!arg.is_number_integer()) ctx.Problem(argAt, b.component + "." + call + " takes a whole number");
-                else b.arg = arg.get<int>();
+            case ArgKind::Int: {
+                int value = 0;
+                if (!arg.is_number_integer() || !JsonToInt(arg, value))
+                    ctx.Problem(argAt, b.component + "." + call + " takes a whole number");
+                else b.arg = value;
                 break;
-            case ArgKind::Float:
-                if (!arg.is_number()) ctx.Problem(argAt, b.component + "." + call + " takes a number");
-                else b.arg = arg.get<float>();
+            }
+            case ArgKind::Float: {
+                float value = 0;
+                if (!JsonToFloat(arg, value)) ctx.Problem(argAt, b.component + "." + call + " takes a number");
+                else b.arg = value;
                 break;
+            }
             case ArgKind::Bool:
                 if (!arg.is_boolean()) ctx.Problem(argAt, b.component + "." + call + " takes true or false");
                 else b.arg = arg.get<bool>();

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/FileBytes.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
@@ -28,33 +30,75 @@ std::string ProblemsText(const std::vector<LoadProblem>& problems) {
     return out;
 }
 
-Json SceneLoader::ReadJson(const fs::path& file, std::vector<LoadProblem>& problems) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        problems.push_back({file.string(), "", "cannot be read"});
+namespace {
+
+// Line and column (both from 1) of byte `offset` of `text`.
+std::string LineColumn(std::string_view text, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') { ++line; column = 1; } else { ++column; }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The offset where the lists and objects of `text` first nest deeper than `limit`, or npos.
+// The JSON library (and the loaders) walk values recursively, so a deep file must be refused
+// before it is parsed: this pass keeps no stack of its own.
+size_t FirstTooDeep(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+Json SceneLoader::ParseJson(std::string_view text, const std::string& fileName, std::vector<LoadProblem>& problems) {
+    if (const size_t deep = FirstTooDeep(text, kMaxJsonDepth); deep != std::string_view::npos) {
+        problems.push_back({fileName, "", "lists and objects nested more than " + std::to_string(kMaxJsonDepth) +
+                                              " deep at " + LineColumn(text, deep)});
         return Json();
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
-        // Turn the byte offset into a line and column a designer can find.
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') { ++line; column = 1; } else { ++column; }
-        }
         std::string what = e.what();
         if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
-        problems.push_back({file.string(), "", "not valid JSON at line " + std::to_string(line) + ", column " +
-                                                   std::to_string(column) + ": " + what});
-        return Json();
+        problems.push_back({fileName, "", "not valid JSON at " + LineColumn(text, e.byte) + ": " + what});
     } catch (const Json::exception& e) {
-        // A number too large for any number type (1e999), say.
-        problems.push_back({file.string(), "", std::string("not readable as JSON: ") + e.what()});
+        // A number too big for a double ("1e400"): the library names the number but not its
+        // place, so look for its first appearance.
+        std::string what = e.what();
+        if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
+        std::string place;
+        if (auto open = what.find('\''), close = what.rfind('\''); open != std::string::npos && close > open)
+            if (auto at = text.find(what.substr(open + 1, close - open - 1)); at != std::string_view::npos)
+                place = " at " + LineColumn(text, at);
+        problems.push_back({fileName, "", "not valid JSON" + place + ": " + what});
+    }
+    return Json();
+}
+
+Json SceneLoader::ReadJson(const fs::path& file, std::vector<LoadProblem>& problems) {
+    std::string text, why;
+    if (!ReadFileBytes(file, kMaxJsonBytes, text, why)) {
+        problems.push_back({file.string(), "", "cannot be read: " + why});
         return Json();
     }
+    return ParseJson(text, file.string(), problems);
 }
 
 namespace {
@@ -71,8 +115,32 @@ public:
         : engine_(engine), scene_(scene), file_(std::move(file)), problems_(problems) {}
 
     void Problem(const std::string& where, const std::string& message) override {
-        problems_.push_back({file_, where, message});
+        // A broken file of a few megabytes can hold millions of mistakes; the first ones are
+        // what a designer needs, and keeping them all would fill the memory.
+        if (problems_.size() < SceneLoader::kMaxProblems) problems_.push_back({file_, where, message});
+        else if (problems_.size() == SceneLoader::kMaxProblems)
+            problems_.push_back({file_, "", "more problems follow; only the first " +
+                                                std::to_string(SceneLoader::kMaxProblems) + " are listed"});
     }
+
+    std::vector<LoadProblem>& problems() { return problems_; }
+
+    // False, with one problem, when `objects` more objects or `components` more components
+    // would take the scene (or the template store) past its limit. Once full, reading stops.
+    bool Room(size_t objects, size_t components, const std::string& where) {
+        if (full) return false;
+        if (scene_.objects().size() + objects <= SceneLoader::kMaxObjects &&
+            components_ + components <= SceneLoader::kMaxComponents) {
+            components_ += components;
+            return true;
+        }
+        full = true;
+        Problem(where, "the scene would hold more than " + std::to_string(SceneLoader::kMaxObjects) + " objects or " +
+                           std::to_string(SceneLoader::kMaxComponents) + " components (templates included); "
+                           "reading stopped here");
+        return false;
+    }
+    bool full = false;
 
     GameObject* ResolveObject(const Json& j, const std::string& where) override {
         if (j.is_string()) {
@@ -104,13 +172,15 @@ public:
 
     Assets& assets() override { return engine_.assets(); }
 
-    GameObject* FindPath(const std::string& path) const {
+    // References are resolved after every object is read, so the first root of each name can be
+    // indexed once: a file with many objects and many references stays linear.
+    GameObject* FindPath(const std::string& path) {
+        if (rootsByName_.empty())
+            for (GameObject* root : roots) rootsByName_.emplace(root->name, root);
         const size_t slash = path.find('/');
-        const std::string first = path.substr(0, slash);
-        for (GameObject* root : roots)
-            if (root->name == first)
-                return slash == std::string::npos ? root : root->FindChild(std::string_view(path).substr(slash + 1));
-        return nullptr;
+        auto it = rootsByName_.find(path.substr(0, slash));
+        if (it == rootsByName_.end()) return nullptr;
+        return slash == std::string::npos ? it->second : it->second->FindChild(std::string_view(path).substr(slash + 1));
     }
 
     std::vector<GameObject*> roots;
@@ -121,13 +191,31 @@ public:
 private:
     std::string file_;
     std::vector<LoadProblem>& problems_;
+    size_t components_ = 0;
+    std::unordered_map<std::string, GameObject*> rootsByName_;
 };
+
+// Objects and components in the tree of `root`.
+std::pair<size_t, size_t> TreeSize(const GameObject& root) {
+    size_t objects = 0, components = 0;
+    std::vector<const GameObject*> stack{&root};
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        ++objects;
+        components += o->components().size();
+        for (const GameObject* child : o->children()) stack.push_back(child);
+    }
+    return {objects, components};
+}
 
 bool IsOneOf(const std::string& key, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
         if (key == k) return true;
     return false;
 }
+
+bool ReadLayer(const Json& j, int& layer) { return JsonToInt(j, layer) && layer >= 0 && layer <= 31; }
 
 void ReadVec3(const Json& j, Vec3& out, FileContext& ctx, const std::string& where) {
     FieldCodec<Vec3>::Load(j, out, ctx, where);
@@ -147,6 +235,7 @@ void ReadComponents(const Json& list, GameObject& object, FileContext& ctx, cons
         const std::string typeName = jc["type"].get<std::string>();
         const TypeInfo* type = Registry::Global().Find(typeName);
         if (!type) { ctx.Problem(at + "/type", "unknown component type '" + typeName + "'"); continue; }
+        if (!ctx.Room(0, 1, at)) return;
         Component* c = object.AddComponent(*type);
         if (jc.contains("enabled")) {
             if (!jc["enabled"].is_boolean()) ctx.Problem(at + "/enabled", "expected true or false");
@@ -163,7 +252,7 @@ GameObject* ReadObject(const Json& jo, GameObject* parent, FileContext& ctx, con
 
 void ReadChildren(const Json& list, GameObject& parent, FileContext& ctx, const std::string& where) {
     if (!list.is_array()) return ctx.Problem(where, "expected a list of objects");
-    for (size_t i = 0; i < list.size(); ++i) ReadObject(list[i], &parent, ctx, where + "/" + std::to_string(i));
+    for (size_t i = 0; i < list.size() && !ctx.full; ++i) ReadObject(list[i], &parent, ctx, where + "/" + std::to_string(i));
 }
 
 void ReadCommon(const Json& jo, GameObject& object, FileContext& ctx, const std::string& where) {
@@ -178,10 +267,10 @@ void ReadCommon(const Json& jo, GameObject& object, FileContext& ctx, const std:
         else object.tag = jo["tag"].get<std::string>();
     }
     if (jo.contains("layer")) {
-        const Json& l = jo["layer"];
-        if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > 31)
-            ctx.Problem(where + "/layer", "expected a layer number 0..31, got " + l.dump());
-        else object.layer = l.get<int>();
+        int layer = -1;
+        if (!jo["layer"].is_number_integer() || !ReadLayer(jo["layer"], layer))
+            ctx.Problem(where + "/layer", "expected a layer number 0..31, got " + JsonExcerpt(jo["layer"]));
+        else object.layer = layer;
     }
     if (jo.contains("position")) {
         Vec3 p = object.localPosition();
@@ -219,7 +308,12 @@ void ReadOverrides(const Json& list, GameObject& instance, FileContext& ctx, con
         GameObject* target = instance.FindChild(path);
         if (!target) { ctx.Problem(at + "/path", "no object '" + path + "' in the template copy"); continue; }
         if (jv.contains("tag") && jv["tag"].is_string()) target->tag = jv["tag"].get<std::string>();
-        if (jv.contains("layer") && jv["layer"].is_number_integer()) target->layer = jv["layer"].get<int>();
+        if (jv.contains("layer")) {
+            int layer = -1;
+            if (!jv["layer"].is_number_integer() || !ReadLayer(jv["layer"], layer))
+                ctx.Problem(at + "/layer", "expected a layer number 0..31, got " + JsonExcerpt(jv["layer"]));
+            else target->layer = layer;
+        }
         if (jv.contains("active") && jv["active"].is_boolean()) target->SetActive(jv["active"].get<bool>());
         if (!jv.contains("component")) {
             if (jv.contains("fields") || jv.contains("enabled"))
@@ -263,19 +357,22 @@ GameObject* ReadObject(const Json& jo, GameObject* parent, FileContext& ctx, con
             return nullptr;
         }
         const std::string asset = jo["template"].get<std::string>();
-        std::vector<LoadProblem> templateProblems;
-        GameObject* prototype = ctx.engine_.assets().Template(asset, templateProblems);
+        // The template's own problems name its file and place; they are listed once, before
+        // this line, however deep the chain of templates that led here.
+        GameObject* prototype = ctx.engine_.assets().Template(asset, ctx.problems());
         if (!prototype) {
             ctx.Problem(where + "/template", "template '" + asset + "' could not be loaded");
-            for (auto& p : templateProblems) ctx.Problem(where + "/template", p.Text());
             return nullptr;
         }
+        const auto [objects, components] = TreeSize(*prototype);
+        if (!ctx.Room(objects, components, where)) return nullptr;
         object = ctx.scene_.Instantiate(*prototype, parent);
         if (!parent) ctx.roots.push_back(object);
         ReadCommon(jo, *object, ctx, where);
         if (jo.contains("overrides")) ReadOverrides(jo["overrides"], *object, ctx, where + "/overrides");
     } else {
         if (!jo.contains("name")) ctx.Problem(where, "object without \"name\"");
+        if (!ctx.Room(1, 0, where)) return nullptr;
         object = ctx.scene_.CreateObject("", parent);
         if (!parent) ctx.roots.push_back(object);
         ReadCommon(jo, *object, ctx, where);
@@ -345,6 +442,29 @@ void LoadPendingFields(FileContext& ctx) {
     }
 }
 
+// Objects piled at exactly one spot: the physics broadphase sorts boxes by where their centres
+// are and breaks ties always the same way, so every collider added at one spot walks past all the
+// others there first (20000 boxes at one spot took seconds to load, 100000 minutes). No scene
+// needs more than a few objects at one exact place.
+void CheckStacking(const Scene& scene, FileContext& ctx) {
+    struct SpotHash {
+        size_t operator()(const Vec3& v) const {
+            return std::hash<float>()(v.x) ^ (std::hash<float>()(v.y) << 1) ^ (std::hash<float>()(v.z) << 2);
+        }
+    };
+    std::unordered_map<Vec3, size_t, SpotHash> count;
+    for (const auto& object : scene.objects()) {
+        if (object->components().empty()) continue;
+        const Vec3 at = object->position();
+        if (++count[at] > SceneLoader::kMaxObjectsAtOneSpot) {
+            ctx.Problem("", fmt::format("more than {} objects with components stand at exactly ({}, {}, {}), the last of them "
+                                        "'{}'; objects that take part in the game stand apart",
+                                        SceneLoader::kMaxObjectsAtOneSpot, at.x, at.y, at.z, object->Path()));
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 bool SceneLoader::LoadSceneFile(Engine& engine, Scene& scene, const fs::path& file, std::vector<LoadProblem>& problems) {
@@ -370,9 +490,11 @@ bool SceneLoader::LoadSceneFile(Engine& engine, Scene& scene, const fs::path& fi
         const Json& objects = j["objects"];
         if (!objects.is_array()) ctx.Problem("/objects", "expected a list of objects");
         else
-            for (size_t i = 0; i < objects.size(); ++i) ReadObject(objects[i], nullptr, ctx, "/objects/" + std::to_string(i));
+            for (size_t i = 0; i < objects.size() && !ctx.full; ++i)
+                ReadObject(objects[i], nullptr, ctx, "/objects/" + std::to_string(i));
     }
     LoadPendingFields(ctx);
+    CheckStacking(scene, ctx);
     return problems.size() == before;
 }
 

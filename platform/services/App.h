@@ -17,12 +17,14 @@ public:
     void Quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
-    // Opens `url` in the desktop's browser. Only http:// and https:// addresses are handed on,
-    // as one argument to the opener (xdg-open), never through a shell. Returns false and logs
-    // why for anything else. With `launchBrowser` off (headless runs) the address is only recorded.
+    // Opens `url` in the desktop's browser. Only http:// and https:// addresses (any case) are
+    // handed on, as one argument to the `opener` program, never through a shell, which is waited
+    // for in the background. Returns false and logs why for anything else. With `launchBrowser`
+    // off (headless runs) the address is only recorded.
     bool OpenURL(std::string_view url);
     const std::vector<std::string>& openedUrls() const { return opened_; }
     bool launchBrowser = false;
+    std::string opener = "xdg-open";
 
     // The screen (or window) in pixels; the presentation layer keeps these current.
     int screenWidth = 1280;

@@ -381,6 +381,13 @@ bool IsBundlePath(std::string_view path, std::string& why) {
     if (path.front() == '/') { why = "absolute path"; return false; }
     for (unsigned char c : path)
         if (c < 0x20 || c == 0x7f || c == '\\') { why = "control character or backslash in the path"; return false; }
+    // The manifest holds paths as JSON text, which must be valid UTF-8 (a file name on disk need not be).
+    try {
+        (void)Json(std::string(path)).dump();
+    } catch (const Json::type_error&) {
+        why = "the path is not UTF-8 text";
+        return false;
+    }
     size_t start = 0;
     while (start <= path.size()) {
         const size_t end = std::min(path.find('/', start), path.size());

@@ -6,7 +6,7 @@
 // "bundle-manifest.json": the scenes in the bundle's order and every other file with its size and
 // SHA-256. Opening one checks everything before a byte of it is trusted:
 //   - entry names are relative paths with '/' between folders, never absolute, never "..", "." or
-//     empty parts, never a backslash: nothing is written outside the folder being filled;
+//     empty parts, never a backslash, always UTF-8: nothing is written outside the folder being filled;
 //   - only files and folders: links, devices and the like are refused;
 //   - every file is listed in the manifest with its exact size and checksum, and every listed
 //     file is there; a file is never longer than its listed size, so a bundle fills no more disk

@@ -1,10 +1,16 @@
 #include "platform/services/Settings.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -17,14 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Long enough to outlast another running copy's write (a few fsyncs), short enough that a file
-// held by a hung program does not freeze the game for good.
-constexpr int kBusyTimeoutMs = 5000;
-constexpr int kRetryMs = 5;
+// Opening waits this many busy timeouts in all for a file another copy keeps busy.
+constexpr int kOpenWaits = 3;
+// Closing tries the waiting changes this many times.
+constexpr int kCloseTries = 3;
 
 // The files SQLite keeps next to a database. A WAL holds committed writes not yet copied into the
-// main file, so it belongs to the broken file: left behind, it would be replayed into the fresh one.
+// main file, so it belongs to the damaged file: left behind, it would be replayed into the fresh one.
 constexpr const char* kSideFiles[] = {"-wal", "-journal"};
+// The files that must take writes for the store to be written (the shared-memory index too).
+constexpr const char* kWrittenFiles[] = {"", "-wal", "-shm", "-journal"};
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS settings("
@@ -65,8 +73,20 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
     return result;
 }
 
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+bool IsDamage(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
+
+// Waits for a busy file in steps of a millisecond, up to the timeout. SQLite's own timeout
+// sleeps ever longer between tries, and a copy of the game that writes without pause then takes
+// the lock again before this one looks.
+int WaitWhileBusy(void* timeoutMs, int tries) {
+    if (tries >= *static_cast<const int*>(timeoutMs)) return 0;
+    usleep(1000);
+    return 1;
+}
+
 // "<name>.broken-YYYYmmdd-HHMMSS", with "-2", "-3"... when a file (or a side file) of that name is
-// already there, so an earlier broken file is never overwritten.
+// already there, so an earlier damaged file is never overwritten.
 fs::path AsideName(const fs::path& path) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -85,21 +105,23 @@ fs::path AsideName(const fs::path& path) {
     return candidate;
 }
 
-// Moves the side files of the broken file, already moved to `aside`, after it. One that cannot be
-// moved is deleted instead, since the fresh store must not start from it.
-bool MoveSideFiles(const fs::path& path, const fs::path& aside, std::string& why) {
-    std::error_code ec;
-    for (const char* side : kSideFiles) {
-        const fs::path from = WithSuffix(path, side);
-        if (!Exists(from)) continue;
-        fs::rename(from, WithSuffix(aside, side), ec);
-        if (ec) fs::remove(from, ec);
-        if (ec) {
-            why = fmt::format("{} could not be moved: {}", from.string(), ec.message());
-            return false;
+// Why this process cannot write the store at `path`, or nothing when it can: the file, a side
+// file, or the folder that must take new side files is read-only or another user's.
+std::optional<std::string> WhyUnwritable(const fs::path& path) {
+    for (const char* suffix : kWrittenFiles) {
+        const fs::path file = WithSuffix(path, suffix);
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0) continue;
+        if (::access(file.c_str(), W_OK) != 0) {
+            const int error = errno;
+            return fmt::format("{} cannot be written ({}; owner {}, mode {:04o})", file.string(), std::strerror(error),
+                               info.st_uid, info.st_mode & 07777);
         }
     }
-    return true;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return fmt::format("its folder {} cannot be written ({})", folder.string(), std::strerror(errno));
+    return std::nullopt;
 }
 
 // Runs `sql` and gives the first column of its first row in `text` (empty when there is no row).
@@ -116,26 +138,54 @@ int QueryText(sqlite3* db, const char* sql, std::string& text) {
     return rc;
 }
 
+// `path` as an SQLite URI ("file:/a%20b/settings.db?immutable=1").
+std::string ImmutableUri(const fs::path& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) uri += static_cast<char>(c);
+        else uri += fmt::format("%{:02X}", c);
+    }
+    return uri + "?immutable=1";
+}
+
 std::string FloatText(double value) { return fmt::format("{}", static_cast<float>(value)); }
 
 }  // namespace
 
 Settings::Settings(Log* log) : log_(log) { OpenInMemory(); }
 
-Settings::Settings(const fs::path& path, Log* log) : log_(log) {
+Settings::Settings(const fs::path& path, Log* log, int busyTimeoutMs) : busyTimeoutMs_(busyTimeoutMs), log_(log) {
     try {
         OpenFile(path);
     } catch (const std::exception& e) {
         // Only allocation can throw here; settings are not worth stopping the game for.
         Close();
         path_.clear();
-        Note(fmt::format("Settings file {} could not be opened ({}); settings are kept in memory only",
+        Note(fmt::format("Settings file {} could not be opened ({}); settings are kept in memory only for this run",
                          path.string(), e.what()));
         OpenInMemory();
+        fallback_ = true;
     }
 }
 
-Settings::~Settings() { Close(); }
+Settings::~Settings() {
+    for (int i = 0; i < kCloseTries && !pending_.empty(); ++i) Flush();
+    if (!pending_.empty()) {
+        std::string keys;
+        for (const auto& c : pending_) {
+            if (!keys.empty()) keys += ", ";
+            keys += c.op == Change::Op::EraseAll ? std::string("(deleting all)") : "\"" + c.key + "\"";
+        }
+        Note(fmt::format("Settings file {}: {} change(s) could not be saved: {}", path_.string(), pending_.size(), keys));
+    }
+    Close();
+}
+
+std::string Settings::Where() const {
+    if (!path_.empty()) return path_.string();
+    if (!readFrom_.empty()) return readFrom_.string() + " (in memory)";
+    return "in memory";
+}
 
 void Settings::OpenFile(const fs::path& path) {
     if (path.empty()) {
@@ -145,48 +195,78 @@ void Settings::OpenFile(const fs::path& path) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     if (ec) {
-        Note(fmt::format("Settings folder {} could not be created ({}); settings are kept in memory only",
+        Note(fmt::format("Settings folder {} could not be created ({}); settings are kept in memory only for this run",
                          path.parent_path().string(), ec.message()));
         OpenInMemory();
+        fallback_ = true;
         return;
     }
+    if (auto why = WhyUnwritable(path); why && Exists(path)) return OpenSnapshot(path, *why, true);
 
     std::string why;
-    const Opened opened = OpenDatabase(path.string(), why);
+    Opened opened = Opened::Busy;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenWaits * busyTimeoutMs_);
+    while ((opened = OpenDatabase(path.string(), why)) == Opened::Busy && std::chrono::steady_clock::now() < deadline)
+        usleep(1000);
     if (opened == Opened::Ok) {
         path_ = path;
         return;
     }
-    if (opened == Opened::Unavailable || !Exists(path)) {
-        Note(fmt::format("Settings file {} could not be opened ({}); settings are kept in memory only",
-                         path.string(), why));
+    if (opened != Opened::Damaged || !Exists(path)) return OpenSnapshot(path, why, false);
+
+    std::string asideWhy;
+    if (!MoveAside(path, asideWhy)) {
+        Note(fmt::format("Settings file {} is damaged ({}) and could not be moved aside ({}); it is left as it is and "
+                         "settings are kept in memory only for this run",
+                         path.string(), why, asideWhy));
         OpenInMemory();
+        fallback_ = true;
         return;
     }
-
-    const fs::path aside = AsideName(path);
-    fs::rename(path, aside, ec);
-    if (ec) {
-        Note(fmt::format("Settings file {} could not be read ({}) nor moved aside to {} ({}); "
-                         "settings are kept in memory only",
-                         path.string(), why, aside.string(), ec.message()));
-        OpenInMemory();
-        return;
-    }
-    keptAside_ = aside;
-
     std::string freshWhy;
-    if (MoveSideFiles(path, aside, freshWhy) && OpenDatabase(path.string(), freshWhy) == Opened::Ok) {
+    if (OpenDatabase(path.string(), freshWhy) == Opened::Ok) {
         path_ = path;
         Note(fmt::format("Settings file {} could not be read ({}); kept it aside as {} and started "
                          "empty settings",
-                         path.string(), why, aside.string()));
+                         path.string(), why, keptAside_.string()));
         return;
     }
     Note(fmt::format("Settings file {} could not be read ({}); kept it aside as {}, but no fresh file "
-                     "could be made ({}); settings are kept in memory only",
-                     path.string(), why, aside.string(), freshWhy));
+                     "could be made ({}); settings are kept in memory only for this run",
+                     path.string(), why, keptAside_.string(), freshWhy));
     OpenInMemory();
+    fallback_ = true;
+}
+
+// Puts the damaged file and its log aside under one new name. The files are linked to their new
+// names first and only then unlinked from the old ones (the log before the file), so a kill at
+// any moment leaves each of them under one name or both, never the log parted from its file.
+bool Settings::MoveAside(const fs::path& path, std::string& why) {
+    const fs::path aside = AsideName(path);
+    std::vector<std::pair<fs::path, fs::path>> moves{{path, aside}};
+    for (const char* side : kSideFiles)
+        if (const fs::path from = WithSuffix(path, side); Exists(from)) moves.emplace_back(from, WithSuffix(aside, side));
+    std::error_code ec;
+    size_t linked = 0;
+    while (linked < moves.size() && ::link(moves[linked].first.c_str(), moves[linked].second.c_str()) == 0) ++linked;
+    if (linked == moves.size()) {
+        // Every file has its new name: drop the old names, the side files first, the file last.
+        for (size_t i = moves.size(); i-- > 0;) fs::remove(moves[i].first, ec);
+        keptAside_ = aside;
+        return true;
+    }
+    // No hard links on this file system: undo the ones made, then rename, the side files first
+    // for the same reason.
+    for (size_t i = 0; i < linked; ++i) fs::remove(moves[i].second, ec);
+    for (size_t i = moves.size(); i-- > 0;) {
+        fs::rename(moves[i].first, moves[i].second, ec);
+        if (ec) {
+            why = fmt::format("{} could not be moved: {}", moves[i].first.string(), ec.message());
+            return false;
+        }
+    }
+    keptAside_ = aside;
+    return true;
 }
 
 Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& why) {
@@ -195,28 +275,22 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
     auto failed = [&](int code, std::string_view what) {
         why = fmt::format("{}: {}", what, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
         Close();
-        switch (code & 0xff) {
-            case SQLITE_BUSY:
-            case SQLITE_LOCKED:
-            case SQLITE_NOMEM:
-            case SQLITE_FULL:
-            case SQLITE_INTERRUPT: return Opened::Unavailable;
-            default: return Opened::Broken;
-        }
+        if (IsBusy(code)) return Opened::Busy;
+        return IsDamage(code) ? Opened::Damaged : Opened::Unavailable;
     };
     if (rc != SQLITE_OK) return failed(rc, "opening");
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // Until the file has passed the checks below nothing may write to it, so that a broken file is
+    sqlite3_busy_handler(db_, WaitWhileBusy, &busyTimeoutMs_);
+    // Until the file has passed the checks below nothing may write to it, so that a damaged file is
     // kept aside exactly as it was found. Closing the last connection would otherwise copy the
     // write-ahead log into the file (and delete the log).
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    // SQLite falls back to read-only when the file is write-protected; a store whose writes all
-    // fail would lose every change silently, so such a file counts as unusable.
+    // SQLite falls back to read-only when it cannot write the file; such a store is read, not
+    // written (the caller keeps its values in memory).
     if (sqlite3_db_readonly(db_, "main") == 1) {
-        why = "the file is read-only";
+        why = "the file cannot be written";
         Close();
-        return Opened::Broken;
+        return Opened::Unavailable;
     }
 
     // A truncated or damaged file often opens fine and only fails on the page that is gone; the
@@ -227,7 +301,7 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
     if (verdict != "ok") {
         why = fmt::format("damaged: {}", verdict);
         Close();
-        return Opened::Broken;
+        return Opened::Damaged;
     }
     // A table of our name but another shape also makes the file unusable.
     std::string hasTable;
@@ -237,7 +311,11 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
         sqlite3_stmt* probe = nullptr;
         rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM settings", -1, &probe, nullptr);
         sqlite3_finalize(probe);
-        if (rc != SQLITE_OK) return failed(rc, "reading the settings table");
+        if (rc != SQLITE_OK) {
+            why = fmt::format("reading the settings table: {}", sqlite3_errmsg(db_));
+            Close();
+            return IsBusy(rc) ? Opened::Busy : Opened::Damaged;
+        }
     }
 
     // WAL: readers never block the other copy's writer, and with synchronous=FULL each commit is
@@ -245,13 +323,9 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
     // rollback journal would need synchronous=EXTRA for the same guarantee.) The mode is stored in
     // the file, so this only does work the first time. Switching needs the file to itself and
     // SQLite reports a busy file at once here instead of waiting, which happens whenever two
-    // copies of the game start together; so it waits here, as long as the busy timeout.
+    // copies of the game start together; the caller tries again.
     std::string mode;
-    for (int waited = 0;; waited += kRetryMs) {
-        rc = QueryText(db_, "PRAGMA journal_mode=WAL", mode);
-        if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) break;
-        sqlite3_sleep(kRetryMs);
-    }
+    rc = QueryText(db_, "PRAGMA journal_mode=WAL", mode);
     if (rc != SQLITE_OK) return failed(rc, "setting the journal mode");
     rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return failed(rc, "setting synchronous writes");
@@ -278,6 +352,56 @@ Settings::Opened Settings::OpenDatabase(const std::string& name, std::string& wh
     return Opened::Ok;
 }
 
+// A healthy file that cannot be used as the store in this run: its values are copied into a
+// store in memory when it can be read at all, and the file itself is not touched.
+void Settings::OpenSnapshot(const fs::path& path, const std::string& why, bool unwritable) {
+    OpenInMemory();
+    fallback_ = true;
+    readFrom_ = path;
+    sqlite3* source = nullptr;
+    int copied = -1;
+    // Read-only first (it sees the write-ahead log); a file whose side files cannot be made is
+    // read as it stands on the disk.
+    for (const std::string& name : {path.string(), ImmutableUri(path)}) {
+        sqlite3_close(source);
+        source = nullptr;
+        if (sqlite3_open_v2(name.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) continue;
+        sqlite3_busy_handler(source, WaitWhileBusy, &busyTimeoutMs_);
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(source, "SELECT key, kind, value FROM settings", -1, &rows, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(rows);
+            // A database without our table (yet) is healthy and simply holds no settings.
+            std::string hasTable;
+            if (QueryText(source, "SELECT count(*) FROM sqlite_master", hasTable) == SQLITE_OK) copied = 0;
+            if (copied == 0) break;
+            continue;
+        }
+        copied = 0;
+        int rc;
+        while ((rc = sqlite3_step(rows)) == SQLITE_ROW && write_) {
+            ResetOnExit reset{write_};
+            sqlite3_bind_value(write_, 1, sqlite3_column_value(rows, 0));
+            sqlite3_bind_value(write_, 2, sqlite3_column_value(rows, 1));
+            sqlite3_bind_value(write_, 3, sqlite3_column_value(rows, 2));
+            if (sqlite3_step(write_) == SQLITE_DONE) ++copied;
+        }
+        sqlite3_finalize(rows);
+        if (rc == SQLITE_DONE) break;
+        if (write_) sqlite3_step(eraseAll_), sqlite3_reset(eraseAll_);
+        copied = -1;
+    }
+    sqlite3_close(source);
+    if (copied >= 0)
+        Note(fmt::format("Settings file {} {}: {}; this run reads its {} settings and keeps changes in memory only; "
+                         "the file is left as it is",
+                         path.string(), unwritable ? "cannot be used for saving" : "could not be opened for writing", why,
+                         copied));
+    else
+        Note(fmt::format("Settings file {} could not be opened: {}; settings are kept in memory only for this run; "
+                         "the file is left as it is",
+                         path.string(), why));
+}
+
 void Settings::OpenInMemory() {
     path_.clear();
     std::string why;
@@ -296,11 +420,6 @@ void Settings::Close() {
 
 void Settings::Note(const std::string& line) const {
     if (log_) log_->Write(line);
-}
-
-void Settings::Fail(std::string_view what) const {
-    Note(fmt::format("Settings {}: {} failed: {}", path_.empty() ? std::string("in memory") : path_.string(),
-                     what, db_ ? sqlite3_errmsg(db_) : "no store"));
 }
 
 // Reads kind and value from the row's columns `kindColumn` and `kindColumn + 1`.
@@ -329,27 +448,62 @@ std::optional<Settings::Stored> Settings::ReadRow(sqlite3_stmt* statement, int k
 }
 
 std::optional<Settings::Stored> Settings::Read(std::string_view key) const {
+    // The newest waiting change of the key is its value.
+    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+        if (it->op == Change::Op::EraseAll) return std::nullopt;
+        if (it->key != key) continue;
+        if (it->op == Change::Op::Erase) return std::nullopt;
+        return Stored{it->kind, it->text, it->i, it->f};
+    }
     if (!read_) return std::nullopt;
     ResetOnExit reset{read_};
     BindText(read_, 1, key);
     const int rc = sqlite3_step(read_);
     if (rc == SQLITE_ROW) return ReadRow(read_, 0);
-    if (rc != SQLITE_DONE) Fail(fmt::format("reading \"{}\"", key));
+    if (rc != SQLITE_DONE) Note(fmt::format("Settings {}: reading \"{}\" failed: {}", Where(), key, sqlite3_errmsg(db_)));
     return std::nullopt;
 }
 
-void Settings::Write(std::string_view key, Kind kind, long long i, double f, std::string_view text) {
-    if (!write_) return;
-    ResetOnExit reset{write_};
-    BindText(write_, 1, key);
-    sqlite3_bind_int(write_, 2, static_cast<int>(kind));
-    switch (kind) {
-        case Kind::Int: sqlite3_bind_int64(write_, 3, i); break;
-        case Kind::Float: sqlite3_bind_double(write_, 3, f); break;
-        case Kind::String: BindText(write_, 3, text); break;
+int Settings::Apply(const Change& c) {
+    sqlite3_stmt* statement = c.op == Change::Op::Set ? write_ : c.op == Change::Op::Erase ? erase_ : eraseAll_;
+    if (!statement) return SQLITE_MISUSE;
+    ResetOnExit reset{statement};
+    if (c.op != Change::Op::EraseAll) BindText(statement, 1, c.key);
+    if (c.op == Change::Op::Set) {
+        sqlite3_bind_int(statement, 2, static_cast<int>(c.kind));
+        switch (c.kind) {
+            case Kind::Int: sqlite3_bind_int64(statement, 3, c.i); break;
+            case Kind::Float: sqlite3_bind_double(statement, 3, c.f); break;
+            case Kind::String: BindText(statement, 3, c.text); break;
+        }
     }
     // Outside an explicit transaction the statement commits on its own before step returns.
-    if (sqlite3_step(write_) != SQLITE_DONE) Fail(fmt::format("saving \"{}\"", key));
+    const int rc = sqlite3_step(statement);
+    return rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+}
+
+bool Settings::Flush() {
+    size_t done = 0;
+    int rc = SQLITE_OK;
+    while (done < pending_.size() && (rc = Apply(pending_[done])) == SQLITE_OK) ++done;
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+    if (done > 0 && pending_.empty()) Note(fmt::format("Settings file {}: the waiting changes are saved", Where()));
+    return pending_.empty();
+}
+
+bool Settings::Submit(Change change) {
+    // Changes land in the order they were made: while older ones wait, a new one waits behind them.
+    if (!pending_.empty() && !Flush()) {
+        pending_.push_back(std::move(change));
+        return false;
+    }
+    const int rc = Apply(change);
+    if (rc == SQLITE_OK) return !fallback_;
+    const std::string what = change.op == Change::Op::EraseAll ? std::string("deleting all") : "saving \"" + change.key + "\"";
+    Note(fmt::format("Settings file {}: {} failed ({}); it waits and is tried again with the next change and at the end",
+                     Where(), what, db_ ? sqlite3_errmsg(db_) : "no store"));
+    pending_.push_back(std::move(change));
+    return false;
 }
 
 bool Settings::HasKey(std::string_view key) const { return Read(key).has_value(); }
@@ -365,6 +519,9 @@ int Settings::GetInt(std::string_view key, int fallback) const {
 float Settings::GetFloat(std::string_view key, float fallback) const {
     auto stored = Read(key);
     if (!stored || stored->kind != Kind::Float) return fallback;
+    // A double beyond the float range (written by hand or by another program) reads as infinity.
+    if (std::abs(stored->f) > std::numeric_limits<float>::max())
+        return stored->f > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     return static_cast<float>(stored->f);
 }
 
@@ -374,42 +531,47 @@ std::string Settings::GetString(std::string_view key, std::string_view fallback)
     return std::move(stored->text);
 }
 
-void Settings::SetInt(std::string_view key, int value) { Write(key, Kind::Int, value, 0, {}); }
-
-void Settings::SetFloat(std::string_view key, float value) { Write(key, Kind::Float, 0, value, {}); }
-
-void Settings::SetString(std::string_view key, std::string_view value) { Write(key, Kind::String, 0, 0, value); }
-
-void Settings::DeleteKey(std::string_view key) {
-    if (!erase_) return;
-    ResetOnExit reset{erase_};
-    BindText(erase_, 1, key);
-    if (sqlite3_step(erase_) != SQLITE_DONE) Fail(fmt::format("deleting \"{}\"", key));
+bool Settings::SetInt(std::string_view key, int value) {
+    return Submit({Change::Op::Set, std::string(key), Kind::Int, value, 0, {}});
 }
 
-void Settings::DeleteAll() {
-    if (!eraseAll_) return;
-    ResetOnExit reset{eraseAll_};
-    if (sqlite3_step(eraseAll_) != SQLITE_DONE) Fail("deleting all");
+bool Settings::SetFloat(std::string_view key, float value) {
+    return Submit({Change::Op::Set, std::string(key), Kind::Float, 0, value, {}});
 }
+
+bool Settings::SetString(std::string_view key, std::string_view value) {
+    return Submit({Change::Op::Set, std::string(key), Kind::String, 0, 0, std::string(value)});
+}
+
+bool Settings::DeleteKey(std::string_view key) { return Submit({Change::Op::Erase, std::string(key), Kind::Int, 0, 0, {}}); }
+
+bool Settings::DeleteAll() { return Submit({Change::Op::EraseAll, {}, Kind::Int, 0, 0, {}}); }
 
 std::vector<std::pair<std::string, std::string>> Settings::All() const {
-    std::vector<std::pair<std::string, std::string>> result;
-    if (!all_) return result;
-    ResetOnExit reset{all_};
-    int rc;
-    while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
-        auto stored = ReadRow(all_, 1);
-        if (!stored) continue;
-        std::string text;
-        switch (stored->kind) {
-            case Kind::Int: text = fmt::format("{}", stored->i); break;
-            case Kind::Float: text = FloatText(stored->f); break;
-            case Kind::String: text = std::move(stored->text); break;
-        }
-        result.emplace_back(ColumnText(all_, 0), std::move(text));
+    std::map<std::string, Stored> rows;
+    if (all_) {
+        ResetOnExit reset{all_};
+        int rc;
+        while ((rc = sqlite3_step(all_)) == SQLITE_ROW)
+            if (auto stored = ReadRow(all_, 1)) rows.emplace(ColumnText(all_, 0), std::move(*stored));
+        if (rc != SQLITE_DONE) Note(fmt::format("Settings {}: listing failed: {}", Where(), sqlite3_errmsg(db_)));
     }
-    if (rc != SQLITE_DONE) Fail("listing");
+    for (const auto& c : pending_) {
+        if (c.op == Change::Op::EraseAll) rows.clear();
+        else if (c.op == Change::Op::Erase) rows.erase(c.key);
+        else rows[c.key] = Stored{c.kind, c.text, c.i, c.f};
+    }
+    std::vector<std::pair<std::string, std::string>> result;
+    result.reserve(rows.size());
+    for (auto& [key, stored] : rows) {
+        std::string text;
+        switch (stored.kind) {
+            case Kind::Int: text = fmt::format("{}", stored.i); break;
+            case Kind::Float: text = FloatText(stored.f); break;
+            case Kind::String: text = std::move(stored.text); break;
+        }
+        result.emplace_back(key, std::move(text));
+    }
     return result;
 }
 

@@ -62,8 +62,6 @@ TEST(ValidateWarnings, EachFromASmallSceneThatTripsIt) {
          "Zombie.psBlood names 'Twin/Blood', a path that several objects share"},
         {"a required reference left empty", Scene(Player() + ", " + Zombie("Zombie1", false)),
          "'Zombie1': Zombie.psBlood is empty; the blood effect played at each hit"},
-        {"a number that is not finite", Scene(Player() + R"(, {"name": "Far", "position": [1e300, 0, 0]})"),
-         "'Far': its position or scale is not a finite number"},
         {"a machine without its animator", Scene(Player() + R"(, {"name": "Tank", "tag": "goal", "layer": 11, "components": [
              {"type": "BoxCollider"}, {"type": "HpMachine", "fields": {"type": "AnimationType"}}]})"),
          "'Tank': HpMachine of type AnimationType without an Animator"},
@@ -82,6 +80,16 @@ TEST(ValidateWarnings, EachFromASmallSceneThatTripsIt) {
             EXPECT_NE(out.find(c.warning), std::string::npos) << c.what << "\n" << out;
         }
     }
+}
+
+TEST(Validate, ANumberNoFloatCanHoldIsAProblem) {
+    TestEngine t;
+    t.WriteAsset("build.json", R"({"scenes": ["Level"]})");
+    t.WriteAsset("scenes/Level.json", Scene(Player() + R"(, {"name": "Far", "position": [1e300, 0, 0]})"));
+    int rc = 0;
+    const std::string out = Validate(t.assetsDir(), rc);
+    EXPECT_EQ(rc, 1) << out;
+    EXPECT_NE(out.find("Level.json: /objects/2/position/0: number out of range: 1e+300"), std::string::npos) << out;
 }
 
 TEST(ValidateWarnings, NoneOnTheShippedContent) {

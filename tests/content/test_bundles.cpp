@@ -78,6 +78,10 @@ TEST_F(BundleTest, PackRefusesWhatOpeningWouldRefuse) {
     EXPECT_EQ(error, "scenes/A.json: /objects/0/components/0/type: component type 'Shell' is not one of the game's");
     EXPECT_FALSE(PackBundle(content, dir_ / "a.bundle", {"Missing"}, rules_, error));
     EXPECT_EQ(error, "pack: scene 'Missing' has no file scenes/Missing.json");
+    fs::remove(content / "scenes/A.json");
+    WriteFile(content / "templates/Caf\xe9.json", "{}");  // Latin-1, not UTF-8: the manifest could not name it
+    EXPECT_FALSE(PackBundle(content, dir_ / "a.bundle", {}, rules_, error));
+    EXPECT_EQ(error, "templates/Caf\xe9.json: the path is not UTF-8 text");
     EXPECT_FALSE(fs::exists(dir_ / "a.bundle"));
     EXPECT_FALSE(fs::exists(dir_ / "a.bundle.part"));
 }

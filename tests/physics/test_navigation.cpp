@@ -476,13 +476,13 @@ TEST(NavMeshFile, TileDataIsCheckedBeforeDetourReadsIt) {
     };
     const Damage damages[] = {
         {"one polygon more", [](unsigned char* d) { reinterpret_cast<dtMeshHeader*>(d)->polyCount += 1; }, "counts make"},
-        {"a negative count", [](unsigned char* d) { reinterpret_cast<dtMeshHeader*>(d)->detailVertCount = -5; }, "a count of -5"},
+        {"a negative count", [](unsigned char* d) { reinterpret_cast<dtMeshHeader*>(d)->detailVertCount = -5; }, "a negative count"},
         {"a polygon corner past the vertices", [&](unsigned char* d) { reinterpret_cast<dtPoly*>(d + polys)->verts[0] = 60000; }, "names vertex 60000"},
         {"too many corners", [&](unsigned char* d) { reinterpret_cast<dtPoly*>(d + polys)->vertCount = 200; }, "has 200 corners"},
-        {"a detail triangle past its vertices", [&](unsigned char* d) { d[detailTris] = 250; }, "names a vertex it does not have"},
-        {"a detail mesh past the detail data", [&](unsigned char* d) { reinterpret_cast<dtPolyDetail*>(d + details)->triBase = 1u << 30; }, "outside the detail data"},
-        {"a tree escape past the end", [&](unsigned char* d) { reinterpret_cast<dtBVNode*>(d + nodes)->i = -100000; }, "points outside the tile"},
-        {"another Detour version", [](unsigned char* d) { reinterpret_cast<dtMeshHeader*>(d)->version += 1; }, "another Detour version"},
+        {"a detail triangle past its vertices", [&](unsigned char* d) { d[detailTris] = 250; }, "names corner"},
+        {"a detail mesh past the detail data", [&](unsigned char* d) { reinterpret_cast<dtPolyDetail*>(d + details)->triBase = 1u << 30; }, "reaches past its arrays"},
+        {"a tree escape past the end", [&](unsigned char* d) { reinterpret_cast<dtBVNode*>(d + nodes)->i = -100000; }, "skips past the tree"},
+        {"another Detour version", [](unsigned char* d) { reinterpret_cast<dtMeshHeader*>(d)->version += 1; }, "this Detour version"},
     };
     for (const Damage& damage : damages) {
         std::vector<unsigned char> copy = whole;

@@ -1,11 +1,19 @@
 #include "platform/services/Settings.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <algorithm>
 #include <iterator>
@@ -373,12 +381,237 @@ TEST(SettingsBrokenFile, FolderThatCannotBeMadeFallsBackToMemory) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Several running copies of the game on one file
+// Healthy files that cannot be used as they are: never put aside
 
-TEST(SettingsSharedFile, TwoProcessesWritingAtOnceLoseNothing) {
+constexpr int kStoredKeys = 400;
+
+// A store of kStoredKeys ints as the game leaves it, written in one transaction (one sync
+// instead of one per key).
+void FillStore(const fs::path& path) {
+    { Settings(path, nullptr).SetInt("key.0", 0); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ExecRaw(db, fmt::format("BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < {})"
+                            " INSERT OR REPLACE INTO settings SELECT 'key.' || i, 0, i FROM n; COMMIT",
+                            kStoredKeys - 1).c_str());
+    sqlite3_close(db);
+}
+
+// The store's keys read back one by one; -1 for each one missing or wrong.
+int CountStoredKeys(const Settings& settings) {
+    int found = 0;
+    for (int i = 0; i < kStoredKeys; ++i) found += settings.GetInt(fmt::format("key.{}", i), -1) == i;
+    return found;
+}
+
+bool AnythingAside(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".broken-") != std::string::npos) return true;
+    return false;
+}
+
+// Runs `body` in a child process and gives its exit code (255 when it did not exit). With
+// `asAnotherUser`, a test run as root runs the child as "nobody", so that file permissions
+// apply to it as they do to a player.
+int InChild(bool asAnotherUser, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (asAnotherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(254);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// What a child reports back: each failed expectation is one line on stderr and one exit code.
+int Check(bool ok, const std::string& what) {
+    if (!ok) fmt::print(stderr, "{}\n", what);
+    return ok ? 0 : 1;
+}
+
+struct UnusableCase {
+    const char* name;
+    // Makes the store at `path` unusable for the child; returns what must stay undone afterwards.
+    std::function<void(const fs::path& path)> prepare;
+    bool valuesReadable;  // the child still sees the store's values
+};
+
+TEST(SettingsUnusableFile, IsLeftInPlaceAndNeverPutAside) {
+    // A connection kept open makes SQLite keep its side files, as a second running copy does.
+    sqlite3* holder = nullptr;
+    const UnusableCase cases[] = {
+        {"read-only file", [](const fs::path& path) { fs::permissions(path, fs::perms(0444)); }, true},
+        {"side files of another user", [&](const fs::path& path) {
+             ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+             ExecRaw(holder, "SELECT count(*) FROM settings");
+             ASSERT_TRUE(fs::exists(WithSuffix(path, "-shm")));
+             fs::permissions(WithSuffix(path, "-shm"), fs::perms(0444));
+             fs::permissions(WithSuffix(path, "-wal"), fs::perms(0444));
+         }, true},
+        {"read-only folder", [](const fs::path& path) { fs::permissions(path.parent_path(), fs::perms(0555)); }, true},
+        {"no file descriptors left", [](const fs::path&) {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir.path / "store" / "settings.db";
+        FillStore(path);
+        // Everything is the child's to write but what the case takes away.
+        fs::permissions(dir.path, fs::perms(0777));
+        fs::permissions(path.parent_path(), fs::perms(0777));
+        fs::permissions(path, fs::perms(0666));
+        c.prepare(path);
+        const bool noDescriptors = std::string(c.name) == "no file descriptors left";
+        const int code = InChild(!noDescriptors, [&] {
+            if (noDescriptors) {
+                rlimit limit{64, 64};
+                setrlimit(RLIMIT_NOFILE, &limit);
+                while (dup(2) >= 0) {}
+            }
+            Log log(false);
+            int failures = 0;
+            {
+                Settings settings(path, &log);
+                failures += Check(settings.KeptAside().empty(), "the file was put aside");
+                failures += Check(settings.Path().empty(), "the store claims to write the file");
+                failures += Check(CountStoredKeys(settings) == (c.valuesReadable ? kStoredKeys : 0),
+                                  fmt::format("{} of the keys read", CountStoredKeys(settings)));
+                // Changes live for this run, and the store says they are not saved.
+                failures += Check(!settings.SetInt("key.0", 99), "a change reported as saved");
+                failures += Check(settings.GetInt("key.0") == 99, "a change not kept for this run");
+            }
+            failures += Check(log.Captured().size() == 1, fmt::format("{} log lines", log.Captured().size()));
+            for (const auto& line : log.Captured()) {
+                fmt::print(stderr, "log: {}\n", line);
+                failures += Check(line.find(path.string()) != std::string::npos, "the line does not name the file");
+                failures += Check(line.find("left as it is") != std::string::npos, "the line does not say the file is kept");
+            }
+            return failures;
+        });
+        EXPECT_EQ(code, 0);
+        if (holder) {
+            sqlite3_close(holder);
+            holder = nullptr;
+        }
+        fs::permissions(path.parent_path(), fs::perms(0755));
+        fs::permissions(path, fs::perms(0644));
+        // The next start sees every key of the store.
+        Log log(false);
+        Settings next(path, &log);
+        EXPECT_EQ(CountStoredKeys(next), kStoredKeys);
+        EXPECT_TRUE(next.KeptAside().empty());
+        EXPECT_FALSE(AnythingAside(path.parent_path()));
+        EXPECT_TRUE(log.Captured().empty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kills at random moments
+
+// A count a longer run can raise: VR_SETTINGS_KILLS, VR_SETTINGS_WRITES.
+int FromEnv(const char* name, int fallback) {
+    const char* env = std::getenv(name);
+    return env ? std::max(1, std::atoi(env)) : fallback;
+}
+
+TEST(SettingsKilled, EveryKeyHoldsItsOldOrItsNewValue) {
     TempDir dir;
     const fs::path path = dir.path / "settings.db";
-    constexpr int kKeys = 200;
+    constexpr int kKeys = 16;
+    std::vector<int> known(kKeys, 0);
+    std::mt19937 random(7);
+    int committed = 0;
+    for (int round = 1, kills = FromEnv("VR_SETTINGS_KILLS", 100); round <= kills; ++round) {
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(report[0]);
+            Settings settings(path, nullptr);
+            // Round r writes r * 1000000 + 1, + 2, ... to the keys in turn, and says which landed.
+            for (int n = 1;; ++n) {
+                const int key = (n - 1) % kKeys, value = round * 1000000 + (n - 1) / kKeys + 1;
+                if (settings.SetInt(fmt::format("key.{}", key), value)) {
+                    const int record[2] = {key, value};
+                    (void)!write(report[1], record, sizeof record);
+                }
+            }
+        }
+        close(report[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 20000)(random)));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::vector<int> landed(kKeys, 0);
+        int record[2];
+        while (read(report[0], record, sizeof record) == sizeof record) {
+            landed[record[0]] = record[1];
+            ++committed;
+        }
+        close(report[0]);
+
+        Log log(false);
+        Settings settings(path, &log);
+        ASSERT_TRUE(settings.KeptAside().empty()) << "round " << round;
+        ASSERT_TRUE(log.Captured().empty()) << log.Captured()[0];
+        for (int k = 0; k < kKeys; ++k) {
+            const int value = settings.GetInt(fmt::format("key.{}", k), 0);
+            // The last value reported saved, or the one after it (saved, the kill came before
+            // the report), or the old one when nothing of this round was reported.
+            const int reported = landed[k];
+            const bool ok = reported ? value == reported || value == reported + 1
+                                     : value == known[k] || value == round * 1000000 + 1;
+            ASSERT_TRUE(ok) << "round " << round << ", key " << k << ": " << value << " (old " << known[k]
+                            << ", reported " << reported << ")";
+            known[k] = value;
+        }
+    }
+    EXPECT_GT(committed, 0);
+    RecordProperty("committed", committed);
+    EXPECT_FALSE(AnythingAside(dir.path));
+    EXPECT_EQ(QueryRaw(path, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(SettingsKilled, WhilePuttingADamagedFileAsideLosesNeitherItNorItsLog) {
+    TempDir dir;
+    fs::create_directories(dir.path / "scratch");
+    const BrokenCase damaged = BrokenCases(dir.path / "scratch").back();  // truncated, with its log
+    ASSERT_FALSE(damaged.wal.empty());
+    std::mt19937 random(11);
+    for (int round = 0, kills = FromEnv("VR_SETTINGS_KILLS", 100) / 2; round < kills; ++round) {
+        const fs::path folder = dir.path / fmt::format("round-{}", round);
+        fs::create_directories(folder);
+        const fs::path path = folder / "settings.db";
+        WriteBytes(path, damaged.bytes);
+        WriteBytes(WithSuffix(path, "-wal"), damaged.wal);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Settings settings(path, nullptr);
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        // Somewhere in the folder the damaged file is whole, with its log beside it.
+        bool kept = false;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const fs::path& p = entry.path();
+            if (p.extension() == ".db-wal" || p.string().ends_with("-wal") || p.string().ends_with("-shm")) continue;
+            if (ReadBytes(p) == damaged.bytes && ReadBytes(WithSuffix(p, "-wal")) == damaged.wal) kept = true;
+        }
+        ASSERT_TRUE(kept) << "round " << round;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Several running copies of the game on one file
+
+TEST(SettingsSharedFile, TwoProcessesWritingAtFullSpeedLoseNothing) {
+    TempDir dir;
+    const fs::path path = dir.path / "settings.db";
+    const int kKeys = FromEnv("VR_SETTINGS_WRITES", 500);
     const char* const writers[] = {"left", "right"};
 
     // Both children wait on the pipe, so they create the file and write to it together.
@@ -395,11 +628,18 @@ TEST(SettingsSharedFile, TwoProcessesWritingAtOnceLoseNothing) {
             int failures = 0;
             {
                 Log log(false);
-                Settings settings(path, &log);
-                for (int i = 0; i < kKeys; ++i) settings.SetInt(fmt::format("{}.{}", writer, i), i);
-                for (int i = 0; i < kKeys; ++i) failures += settings.GetInt(fmt::format("{}.{}", writer, i), -1) != i;
-                for (const auto& line : log.Captured()) fmt::print(stderr, "{}: {}\n", writer, line);
-                failures += static_cast<int>(log.Captured().size());
+                {
+                    Settings settings(path, &log);
+                    failures += Check(!settings.Path().empty(), "the store runs in memory");
+                    for (int i = 0; i < kKeys; ++i) settings.SetInt(fmt::format("{}.{}", writer, i), i);
+                    // A change that waits is already what this copy reads.
+                    for (int i = 0; i < kKeys; ++i) failures += settings.GetInt(fmt::format("{}.{}", writer, i), -1) != i;
+                }
+                // Waiting changes are saved when the store closes; nothing may be left unsaved.
+                for (const auto& line : log.Captured()) {
+                    fmt::print(stderr, "{}: {}\n", writer, line);
+                    failures += line.find("could not be saved") != std::string::npos;
+                }
             }
             _exit(failures == 0 ? 0 : 1);
         }
@@ -417,10 +657,38 @@ TEST(SettingsSharedFile, TwoProcessesWritingAtOnceLoseNothing) {
     Settings settings(path, &log);
     for (const char* writer : writers)
         for (int i = 0; i < kKeys; ++i) EXPECT_EQ(settings.GetInt(fmt::format("{}.{}", writer, i), -1), i);
-    EXPECT_EQ(settings.All().size(), 2u * kKeys);
+    EXPECT_EQ(settings.All().size(), 2u * static_cast<size_t>(kKeys));
     EXPECT_TRUE(settings.KeptAside().empty());
     EXPECT_TRUE(log.Captured().empty());
     EXPECT_EQ(QueryRaw(path, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(SettingsSharedFile, AChangeThatCannotLandYetWaitsAndIsNotReportedSaved) {
+    TempDir dir;
+    const fs::path path = dir.path / "settings.db";
+    Log log(false);
+    Settings settings(path, &log, 50);
+    ASSERT_TRUE(settings.SetInt("before", 1));
+    // Another program holds the write lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ExecRaw(other, "BEGIN IMMEDIATE");
+    EXPECT_FALSE(settings.SetInt("during", 2));
+    EXPECT_FALSE(settings.DeleteKey("before"));
+    EXPECT_EQ(settings.waitingChanges(), 2u);
+    EXPECT_EQ(settings.GetInt("during"), 2) << "this run already sees the change";
+    EXPECT_FALSE(settings.HasKey("before"));
+    EXPECT_EQ(settings.All(), (std::vector<std::pair<std::string, std::string>>{{"during", "2"}}));
+    EXPECT_EQ(QueryRaw(path, "SELECT count(*) FROM settings WHERE key = 'during'"), "0");
+    ASSERT_EQ(log.Captured().size(), 1u);
+    EXPECT_NE(log.Captured()[0].find("saving \"during\" failed"), std::string::npos) << log.Captured()[0];
+    ExecRaw(other, "COMMIT");
+    sqlite3_close(other);
+    // The next change takes the waiting ones with it, in order.
+    EXPECT_TRUE(settings.SetInt("after", 3));
+    EXPECT_EQ(settings.waitingChanges(), 0u);
+    Settings reopened(path, nullptr);
+    EXPECT_EQ(reopened.All(), (std::vector<std::pair<std::string, std::string>>{{"after", "3"}, {"during", "2"}}));
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include <stb_image.h>
 
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OffscreenGl.h"
+#include "platform/render/Texture.h"
 #include "platform/view/HeadMountedView.h"
 #include "tests/presentation/PresentationFixtures.h"
 
@@ -88,11 +88,12 @@ TEST_F(ScreenshotTest, TextRendersLikeItsReferencePicture) {
         std::string error;
         ASSERT_TRUE(WritePng(reference, width, height, pixels, error)) << error;
     }
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* ref = stbi_load(reference.c_str(), &w, &h, &channels, 4);
-    ASSERT_TRUE(ref) << "no reference picture at " << reference;
-    ASSERT_EQ(w, width);
-    ASSERT_EQ(h, height);
+    std::string error;
+    auto picture = Texture::FromFile(reference, error);
+    ASSERT_TRUE(picture) << error;
+    ASSERT_EQ(picture->width, width);
+    ASSERT_EQ(picture->height, height);
+    const uint8_t* ref = picture->pixels.data();
     // Glyphs are there: enough lit pixels, and the same ones as in the reference.
     size_t lit = 0, differing = 0;
     double totalDifference = 0;
@@ -102,7 +103,6 @@ TEST_F(ScreenshotTest, TextRendersLikeItsReferencePicture) {
         totalDifference += d;
         differing += d > 96;
     }
-    stbi_image_free(ref);
     const size_t count = pixels.size() / 4;
     EXPECT_GT(lit, count / 50) << "the text drew too little";
     EXPECT_LT(lit, count / 3) << "the text drew boxes, not glyphs";
