@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/base/JsonDepth.h"
+
 namespace vr {
 
 namespace {
@@ -20,26 +22,6 @@ constexpr size_t kMaxVertices = 200000;
 constexpr int kMaxNodeDepth = 32;
 constexpr int kMaxJsonDepth = 64;
 
-// The deepest nesting of JSON arrays and objects in `text` (strings skipped), so that a file
-// nested past what a recursive reader survives is refused before it is parsed.
-int JsonDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 // Everything outside the file itself is refused: buffers must be embedded, textures are not read.
 bool NoFile(const std::string&, void*) { return false; }
@@ -284,7 +266,7 @@ std::shared_ptr<Model> Model::FromGltfText(std::string_view text, std::string na
         error = fmt::format("{}: the model is larger than {} MiB", name, kMaxFileBytes >> 20);
         return nullptr;
     }
-    if (JsonDepth(text) > kMaxJsonDepth) {
+    if (FirstTooDeep(text, kMaxJsonDepth) != std::string_view::npos) {
         error = fmt::format("{}: the model's JSON is nested more than {} deep", name, kMaxJsonDepth);
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/FileBytes.h"
+#include "platform/base/JsonDepth.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
@@ -39,29 +40,6 @@ std::string LineColumn(std::string_view text, size_t offset) {
         if (text[i] == '\n') { ++line; column = 1; } else { ++column; }
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-// The offset where the lists and objects of `text` first nest deeper than `limit`, or npos.
-// The JSON library (and the loaders) walk values recursively, so a deep file must be refused
-// before it is parsed: this pass keeps no stack of its own.
-size_t FirstTooDeep(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > limit) return i;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return std::string_view::npos;
 }
 
 }  // namespace
