@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 
 #include <mutex>
 
@@ -134,10 +135,16 @@ bool Font::DrawGlyph(uint32_t codepoint, int pixelHeight, GlyphBitmap& out) cons
     FT_Face face = face_->face;
     const FT_UInt glyph = FT_Get_Char_Index(face, codepoint);
     if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    // A damaged outline (or a font whose sizes are out of proportion) can claim a glyph far
+    // larger than the size asked for: measure it before FreeType draws it into a bitmap that big.
+    const long limit = 4L * pixelHeight * 64;  // 26.6 fixed point
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    if (box.xMax - box.xMin > limit || box.yMax - box.yMin > limit) return false;
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
     const FT_Bitmap& b = face->glyph->bitmap;
     if (b.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
-    // A damaged outline can claim a glyph far larger than the size asked for.
     if (b.width > static_cast<unsigned>(4 * pixelHeight) || b.rows > static_cast<unsigned>(4 * pixelHeight)) return false;
     out.width = static_cast<int>(b.width);
     out.height = static_cast<int>(b.rows);
