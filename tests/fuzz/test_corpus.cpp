@@ -34,6 +34,6 @@ TEST_P(Corpus, EveryFileIsReadWithoutAFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, Corpus, ::testing::ValuesIn(vr::fuzz::Entries().begin(), vr::fuzz::Entries().end()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& entry) { return std::string(entry.param.name); });
 
 }  // namespace
