@@ -25,7 +25,8 @@
 #endif
 #endif
 #ifdef VR_ASAN
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's count of live bytes (declared here: g++ ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace vr {
