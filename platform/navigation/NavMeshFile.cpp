@@ -22,7 +22,8 @@ namespace {
 constexpr uint32_t kMagic = 0x4d4e5256;  // "VRNM"
 // 2: the content key and a checksum joined the header.
 constexpr uint32_t kVersion = 2;
-constexpr size_t kMaxData = size_t(1) << 30;
+// A baked mesh of the widest level is a few megabytes; 64 MiB stays far above any real one.
+constexpr size_t kMaxData = size_t(64) << 20;
 
 struct FileHeader {
     uint32_t magic;
