@@ -33,8 +33,12 @@ public:
 
     // Files `item` by its world box (again, after it moved).
     void Put(Item* item, Place& place, const Vec3& min, const Vec3& max) {
-        const int x0 = Column(min.x), z0 = Column(min.z), x1 = Column(max.x), z1 = Column(max.z);
-        const bool aside = x1 - x0 >= kWidest || z1 - z0 >= kWidest;
+        // A box out past kFar (a body flung off the level, or a position gone non-finite) has no
+        // column an int can name: it is kept aside with the wide ones.
+        const bool far = !(Near(min.x) && Near(min.z) && Near(max.x) && Near(max.z));
+        const int x0 = far ? 0 : Column(min.x), z0 = far ? 0 : Column(min.z);
+        const int x1 = far ? -1 : Column(max.x), z1 = far ? -1 : Column(max.z);
+        const bool aside = far || x1 - x0 >= kWidest || z1 - z0 >= kWidest;
         if (place.filed && place.aside == aside && (aside || (x0 == place.x0 && z0 == place.z0 && x1 == place.x1 && z1 == place.z1)))
             return;
         Remove(item, place);
@@ -67,6 +71,8 @@ public:
         ++walk_;
         float reach = length;
         for (Item* item : aside_) reach = Offer(item, visit, reach);
+        // Out there every box the segment can meet is out past kFar too, so kept aside.
+        if (!(std::abs(origin.x) <= kFar + length && std::abs(origin.z) <= kFar + length)) return;
         int x = Column(origin.x), z = Column(origin.z);
         const int stepX = direction.x > 0 ? 1 : -1, stepZ = direction.z > 0 ? 1 : -1;
         auto firstCrossing = [](float o, float d, int column) {
@@ -140,6 +146,8 @@ private:
         }
     }
 
+    static constexpr float kFar = 1e6f;  // metres from the origin that columns cover
+    static bool Near(float v) { return std::abs(v) <= kFar; }  // false for NaN too
     static int Column(float v) { return static_cast<int>(std::floor(v / kCell)); }
     static uint64_t Key(int x, int z) { return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z); }
     static void Erase(std::vector<Item*>& list, Item* item) {
