@@ -1,6 +1,7 @@
-// Every file of fuzz/corpus/<entry>/ through its reader: the inputs that once crashed the game
-// (named after what they broke) and the seeds made from the shipped content. A fault shows as a
-// crash or a sanitizer report; the test itself only checks that every entry has its files.
+// Runs every file of fuzz/corpus/<entry>/ through its reader: inputs that once crashed the game,
+// each named after the fault it showed, and starting inputs taken from the game's own scenes.
+// A fault surfaces as a crash or a sanitizer report; the test itself only checks that every
+// entry has its files.
 
 #include <gtest/gtest.h>
 
