@@ -58,7 +58,7 @@ void ParticleSystem::Awake() {
     // Seed from the object's handle so that two effects do not fly in lockstep.
     rng_ ^= handle().slot * 2654435761u + 1;
     if (rng_ == 0) rng_ = 1;
-    Reserve();
+    // The store comes with the first Play or Emit: a horde's blood effects wait for a hit.
 }
 
 void ParticleSystem::OnEnable() {

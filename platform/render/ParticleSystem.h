@@ -10,7 +10,8 @@
 // or until a non-looping effect has finished emitting and its last particle has died.
 //
 // Cost: one pass over the live particles per frame; nothing is allocated after the effect first
-// plays (the particle store is `maxParticles` long).
+// plays or emits (the particle store, `maxParticles` long, is made then: an effect that never
+// plays holds none).
 
 #include <cstdint>
 #include <vector>
