@@ -16,6 +16,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/services/SharedLibrary.h"
+
 namespace vr {
 
 namespace fs = std::filesystem;
@@ -30,19 +32,106 @@ constexpr la_int64_t kMaxManifestBytes = 4 << 20;
 constexpr int kMaxJsonDepth = 200;
 constexpr size_t kMaxPathBytes = 1024;
 
+// --- The archive and checksum libraries ------------------------------------------------------
+
+// Opened with the first bundle that is opened, packed or checksummed (see SharedLibrary.h).
+#define VR_ARCHIVE_CALLS(X) \
+    X(archive_read_new)\
+    X(archive_read_free)\
+    X(archive_error_string)\
+    X(archive_read_data)\
+    X(archive_read_next_header)\
+    X(archive_entry_pathname)\
+    X(archive_entry_filetype)\
+    X(archive_read_support_filter_gzip)\
+    X(archive_read_support_filter_none)\
+    X(archive_read_support_format_tar)\
+    X(archive_write_new)\
+    X(archive_write_free)\
+    X(archive_entry_new)\
+    X(archive_entry_free)\
+    X(archive_entry_set_pathname)\
+    X(archive_entry_set_size)\
+    X(archive_entry_set_filetype)\
+    X(archive_entry_set_perm)\
+    X(archive_entry_set_mtime)\
+    X(archive_write_header)\
+    X(archive_write_data)\
+    X(archive_read_open_filename)\
+    X(archive_read_open_memory)\
+    X(archive_write_add_filter_gzip)\
+    X(archive_write_set_filter_option)\
+    X(archive_write_set_format_pax_restricted)\
+    X(archive_write_open_filename)\
+    X(archive_write_close)
+#define VR_CRYPTO_CALLS(X) \
+    X(EVP_MD_CTX_new)\
+    X(EVP_MD_CTX_free)\
+    X(EVP_DigestInit_ex)\
+    X(EVP_sha256)\
+    X(EVP_DigestUpdate)\
+    X(EVP_DigestFinal_ex)
+#define VR_DECLARE_CALL(name) decltype(&::name) name = nullptr;
+#define VR_BIND_CALL(name) library.Bind(calls.name, #name);
+
+struct ArchiveCalls {
+    VR_ARCHIVE_CALLS(VR_DECLARE_CALL)
+    std::string error;  // why the library cannot be used; empty when it can
+};
+
+struct CryptoCalls {
+    VR_CRYPTO_CALLS(VR_DECLARE_CALL)
+    std::string error;
+};
+
+const ArchiveCalls& Archive() {
+    static const ArchiveCalls loaded = [] {
+        static SharedLibrary library(VR_ARCHIVE_LIBRARY);
+        ArchiveCalls calls;
+        VR_ARCHIVE_CALLS(VR_BIND_CALL)
+        calls.error = library.error();
+        return calls;
+    }();
+    return loaded;
+}
+
+const CryptoCalls& Crypto() {
+    static const CryptoCalls loaded = [] {
+        static SharedLibrary library(VR_CRYPTO_LIBRARY);
+        CryptoCalls calls;
+        VR_CRYPTO_CALLS(VR_BIND_CALL)
+        calls.error = library.error();
+        return calls;
+    }();
+    return loaded;
+}
+
+// Whether bundles can be opened and packed; the reason in `error` when not.
+bool LibrariesReady(std::string& error) {
+    if (!Archive().error.empty()) error = Archive().error;
+    else if (!Crypto().error.empty()) error = Crypto().error;
+    else return true;
+    return false;
+}
+
 // --- Checksums -------------------------------------------------------------------------------
 
 class Sha256 {
 public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-    ~Sha256() { EVP_MD_CTX_free(ctx_); }
+    // A broken installation (no checksum library) is refused here rather than read as a mismatch.
+    Sha256() : crypto_(Crypto()) {
+        if (!crypto_.error.empty()) throw std::runtime_error(crypto_.error);
+        ctx_ = crypto_.EVP_MD_CTX_new();
+        crypto_.EVP_DigestInit_ex(ctx_, crypto_.EVP_sha256(), nullptr);
+    }
+    ~Sha256() { crypto_.EVP_MD_CTX_free(ctx_); }
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
-    void Add(const void* data, size_t size) { EVP_DigestUpdate(ctx_, data, size); }
+    void Add(const void* data, size_t size) { crypto_.EVP_DigestUpdate(ctx_, data, size); }
     std::string Hex() {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        EVP_DigestFinal_ex(ctx_, digest, &length);
+        crypto_.EVP_DigestFinal_ex(ctx_, digest, &length);
         std::string hex;
         hex.reserve(length * 2);
         for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
@@ -50,7 +139,8 @@ public:
     }
 
 private:
-    EVP_MD_CTX* ctx_;
+    const CryptoCalls& crypto_;
+    EVP_MD_CTX* ctx_ = nullptr;
 };
 
 // --- Content checks --------------------------------------------------------------------------
@@ -182,13 +272,16 @@ std::string ManifestText(const std::vector<std::string>& scenes, const std::vect
 
 // --- Reading archives ------------------------------------------------------------------------
 
+// libarchive's message about `a`, else `otherwise`.
+std::string ArchiveWhy(archive* a, const char* otherwise) {
+    const char* s = Archive().archive_error_string(a);
+    return s ? s : otherwise;
+}
+
 struct ArchiveReader {
-    archive* a = archive_read_new();
-    ~ArchiveReader() { archive_read_free(a); }
-    std::string Why() const {
-        const char* s = archive_error_string(a);
-        return s ? s : "unreadable archive";
-    }
+    archive* a = Archive().archive_read_new();
+    ~ArchiveReader() { Archive().archive_read_free(a); }
+    std::string Why() const { return ArchiveWhy(a, "unreadable archive"); }
 };
 
 // A file being written under the folder: created fresh (never through an existing name or link).
@@ -211,8 +304,8 @@ struct Extraction {
     bool ReadAll(archive* a, la_int64_t limit, std::string& out, const std::string& name) {
         char buffer[16384];
         for (;;) {
-            const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
-            if (n < 0) return Fail(name + ": " + (archive_error_string(a) ? archive_error_string(a) : "cannot be read"));
+            const la_ssize_t n = Archive().archive_read_data(a, buffer, sizeof buffer);
+            if (n < 0) return Fail(name + ": " + ArchiveWhy(a, "cannot be read"));
             if (n == 0) return true;
             if (static_cast<la_int64_t>(out.size()) + n > limit) return Fail(name + ": larger than its limit");
             out.append(buffer, static_cast<size_t>(n));
@@ -233,8 +326,8 @@ struct Extraction {
         uint64_t written = 0;
         char buffer[65536];
         for (;;) {
-            const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
-            if (n < 0) return Fail(listed.path + ": " + (archive_error_string(a) ? archive_error_string(a) : "cannot be read"));
+            const la_ssize_t n = Archive().archive_read_data(a, buffer, sizeof buffer);
+            if (n < 0) return Fail(listed.path + ": " + ArchiveWhy(a, "cannot be read"));
             if (n == 0) break;
             written += static_cast<uint64_t>(n);
             if (written > listed.size) return Fail(listed.path + ": longer than the manifest says");
@@ -256,15 +349,15 @@ struct Extraction {
         std::set<std::string, std::less<>> seen;
         archive_entry* entry = nullptr;
         for (;;) {
-            const int r = archive_read_next_header(a, &entry);
+            const int r = Archive().archive_read_next_header(a, &entry);
             if (r == ARCHIVE_EOF) break;
             if (r != ARCHIVE_OK) {
-                Fail(std::string("not a readable bundle: ") + (archive_error_string(a) ? archive_error_string(a) : "broken archive"));
+                Fail(std::string("not a readable bundle: ") + ArchiveWhy(a, "broken archive"));
                 return std::nullopt;
             }
-            const char* rawName = archive_entry_pathname(entry);
+            const char* rawName = Archive().archive_entry_pathname(entry);
             std::string name = rawName ? rawName : "";
-            const mode_t type = archive_entry_filetype(entry);
+            const mode_t type = Archive().archive_entry_filetype(entry);
             std::string why;
             // Folders are written as their files need them; a trailing '/' marks one in tar.
             if (type == AE_IFDIR) {
@@ -322,32 +415,31 @@ std::optional<Bundle> Extract(ArchiveReader& reader, int opened, const fs::path&
 
 void SupportBundleFormats(archive* a) {
     // tar only, plain or gzip: the form `pack` writes. Nothing else is parsed.
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_none(a);
-    archive_read_support_format_tar(a);
+    const ArchiveCalls& ar = Archive();
+    ar.archive_read_support_filter_gzip(a);
+    ar.archive_read_support_filter_none(a);
+    ar.archive_read_support_format_tar(a);
 }
 
 // --- Writing archives ------------------------------------------------------------------------
 
 struct ArchiveWriter {
-    archive* a = archive_write_new();
-    ~ArchiveWriter() { archive_write_free(a); }
-    std::string Why() const {
-        const char* s = archive_error_string(a);
-        return s ? s : "cannot be written";
-    }
+    archive* a = Archive().archive_write_new();
+    ~ArchiveWriter() { Archive().archive_write_free(a); }
+    std::string Why() const { return ArchiveWhy(a, "cannot be written"); }
 };
 
 bool AddEntry(ArchiveWriter& w, const std::string& path, const std::string& data, std::string& error) {
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
-    archive_entry_set_pathname(entry.get(), path.c_str());
-    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(data.size()));
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), 0644);
+    const ArchiveCalls& ar = Archive();
+    std::unique_ptr<archive_entry, decltype(ar.archive_entry_free)> entry(ar.archive_entry_new(), ar.archive_entry_free);
+    ar.archive_entry_set_pathname(entry.get(), path.c_str());
+    ar.archive_entry_set_size(entry.get(), static_cast<la_int64_t>(data.size()));
+    ar.archive_entry_set_filetype(entry.get(), AE_IFREG);
+    ar.archive_entry_set_perm(entry.get(), 0644);
     // No times or owners: the same folder packs into the same bytes.
-    archive_entry_set_mtime(entry.get(), 0, 0);
-    if (archive_write_header(w.a, entry.get()) != ARCHIVE_OK ||
-        archive_write_data(w.a, data.data(), data.size()) != static_cast<la_ssize_t>(data.size())) {
+    ar.archive_entry_set_mtime(entry.get(), 0, 0);
+    if (ar.archive_write_header(w.a, entry.get()) != ARCHIVE_OK ||
+        ar.archive_write_data(w.a, data.data(), data.size()) != static_cast<la_ssize_t>(data.size())) {
         error = path + ": " + w.Why();
         return false;
     }
@@ -402,17 +494,19 @@ bool IsBundlePath(std::string_view path, std::string& why) {
 
 std::optional<Bundle> OpenBundleArchive(const fs::path& archive, const fs::path& folder, const BundleRules& rules,
                                         std::string& error) {
+    if (!LibrariesReady(error)) return std::nullopt;
     ArchiveReader reader;
     SupportBundleFormats(reader.a);
-    const int opened = archive_read_open_filename(reader.a, archive.c_str(), 65536);
+    const int opened = Archive().archive_read_open_filename(reader.a, archive.c_str(), 65536);
     return Extract(reader, opened, folder, rules, error);
 }
 
 std::optional<Bundle> OpenBundleArchive(std::span<const unsigned char> archive, const fs::path& folder,
                                         const BundleRules& rules, std::string& error) {
+    if (!LibrariesReady(error)) return std::nullopt;
     ArchiveReader reader;
     SupportBundleFormats(reader.a);
-    const int opened = archive_read_open_memory(reader.a, archive.data(), archive.size());
+    const int opened = Archive().archive_read_open_memory(reader.a, archive.data(), archive.size());
     return Extract(reader, opened, folder, rules, error);
 }
 
@@ -439,6 +533,7 @@ std::optional<Bundle> ReadBundleFolder(const fs::path& folder, std::string& erro
 std::optional<std::vector<std::string>> PackBundle(const fs::path& folder, const fs::path& out,
                                                    const std::vector<std::string>& scenes, const BundleRules& rules,
                                                    std::string& error) {
+    if (!LibrariesReady(error)) return std::nullopt;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         error = folder.string() + " is not a folder";
@@ -533,16 +628,17 @@ std::optional<std::vector<std::string>> PackBundle(const fs::path& folder, const
     const fs::path partial = out.string() + ".part";
     {
         ArchiveWriter w;
-        archive_write_add_filter_gzip(w.a);
-        archive_write_set_filter_option(w.a, "gzip", "timestamp", nullptr);
-        archive_write_set_format_pax_restricted(w.a);
-        if (archive_write_open_filename(w.a, partial.c_str()) != ARCHIVE_OK) {
+        const ArchiveCalls& ar = Archive();
+        ar.archive_write_add_filter_gzip(w.a);
+        ar.archive_write_set_filter_option(w.a, "gzip", "timestamp", nullptr);
+        ar.archive_write_set_format_pax_restricted(w.a);
+        if (ar.archive_write_open_filename(w.a, partial.c_str()) != ARCHIVE_OK) {
             error = partial.string() + ": " + w.Why();
             return std::nullopt;
         }
         bool ok = AddEntry(w, kBundleManifest, ManifestText(order, files), error);
         for (size_t i = 0; ok && i < files.size(); ++i) ok = AddEntry(w, files[i].path, contents[i], error);
-        if (ok && archive_write_close(w.a) != ARCHIVE_OK) {
+        if (ok && ar.archive_write_close(w.a) != ARCHIVE_OK) {
             error = partial.string() + ": " + w.Why();
             ok = false;
         }

@@ -79,7 +79,8 @@ std::optional<std::vector<std::string>> PackBundle(const std::filesystem::path& 
 // Whether `path` may name a file inside a bundle; the reason in `why` when not.
 bool IsBundlePath(std::string_view path, std::string& why);
 
-// SHA-256 of `bytes` as lower-case hex.
+// SHA-256 of `bytes` as lower-case hex. Throws std::runtime_error when the checksum library
+// cannot be loaded (a broken installation).
 std::string Sha256Hex(std::string_view bytes);
 
 }  // namespace vr

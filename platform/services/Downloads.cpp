@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "platform/base/Log.h"
+#include "platform/services/SharedLibrary.h"
 
 namespace vr {
 
@@ -46,7 +47,36 @@ constexpr const char* kTrash = ".trash";
 constexpr long kConnectTimeoutSeconds = 20;
 constexpr long kStalledSeconds = 60;
 
-std::once_flag curlStarted;
+// libcurl's calls, opened with the first transfer (see SharedLibrary.h) and set up once for
+// the process before any worker thread uses it.
+struct CurlCalls {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    std::string error;  // why the library cannot be used; empty when it can
+};
+
+const CurlCalls& Curl() {
+    static const CurlCalls calls = [] {
+        static SharedLibrary library(VR_CURL_LIBRARY);
+        CurlCalls c;
+        library.Bind(c.globalInit, "curl_global_init");
+        library.Bind(c.init, "curl_easy_init");
+        library.Bind(c.cleanup, "curl_easy_cleanup");
+        library.Bind(c.setopt, "curl_easy_setopt");
+        library.Bind(c.perform, "curl_easy_perform");
+        library.Bind(c.getinfo, "curl_easy_getinfo");
+        library.Bind(c.strerror, "curl_easy_strerror");
+        c.error = library.error();
+        if (c.error.empty() && c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) c.error = "the download library could not start";
+        return c;
+    }();
+    return calls;
+}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -76,38 +106,40 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
 
 // Fetches `t.address` into `file`. Empty on success, else why not.
 std::string Fetch(Transfer& t, FILE* file) {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    const CurlCalls& api = Curl();
+    if (!api.error.empty()) return api.error;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(api.init(), api.cleanup);
     if (!curl) return "the download library could not start";
     char errorText[CURL_ERROR_SIZE] = {0};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, t.address.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    api.setopt(c, CURLOPT_URL, t.address.c_str());
+    api.setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
     // A web server may send the game on to another web address, never to a file of the phone.
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToFile);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, file);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    const CURLcode result = curl_easy_perform(c);
+    api.setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    api.setopt(c, CURLOPT_MAXREDIRS, 5L);
+    api.setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    api.setopt(c, CURLOPT_FAILONERROR, 1L);
+    api.setopt(c, CURLOPT_NOSIGNAL, 1L);
+    api.setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    api.setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.setopt(c, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+    api.setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    api.setopt(c, CURLOPT_WRITEFUNCTION, WriteToFile);
+    api.setopt(c, CURLOPT_WRITEDATA, file);
+    api.setopt(c, CURLOPT_NOPROGRESS, 0L);
+    api.setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
+    api.setopt(c, CURLOPT_XFERINFODATA, &t);
+    const CURLcode result = api.perform(c);
     if (result == CURLE_OK) return {};
     if (result == CURLE_ABORTED_BY_CALLBACK) return "cancelled";
     if (result == CURLE_HTTP_RETURNED_ERROR) {
         long status = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        api.getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         return fmt::format("the server answered HTTP {}", status);
     }
-    return errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(result));
+    return errorText[0] ? std::string(errorText) : std::string(api.strerror(result));
 }
 
 }  // namespace
@@ -129,9 +161,7 @@ void DownloadRequest::Finish(std::string error, std::shared_ptr<const Bundle> bu
 // --- The cache -------------------------------------------------------------------------------
 
 DownloadCache::DownloadCache(fs::path folder, Log& log, std::function<BundleRules()> rules)
-    : folder_(std::move(folder)), log_(log), rules_(std::move(rules)) {
-    std::call_once(curlStarted, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+    : folder_(std::move(folder)), log_(log), rules_(std::move(rules)) {}
 
 DownloadCache::~DownloadCache() {
     for (auto& weak : running_)
@@ -191,6 +221,7 @@ std::shared_ptr<DownloadRequest> DownloadCache::Request(const std::string& addre
     transfer->rules = rules_ ? rules_() : BundleRules{};
     request->transfer_ = transfer;
     running_.push_back(request);
+    Curl();  // opened and set up here, on the game's thread, before a worker uses it
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(transfer));
