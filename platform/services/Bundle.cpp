@@ -72,39 +72,35 @@ constexpr size_t kMaxPathBytes = 1024;
     X(EVP_DigestUpdate)\
     X(EVP_DigestFinal_ex)
 #define VR_DECLARE_CALL(name) decltype(&::name) name = nullptr;
-#define VR_BIND_CALL(name) library.Bind(calls.name, #name);
+#define VR_BIND_CALL(name) library.Bind(name, #name);
 
 struct ArchiveCalls {
     VR_ARCHIVE_CALLS(VR_DECLARE_CALL)
     std::string error;  // why the library cannot be used; empty when it can
+    void BindAll(SharedLibrary& library) { VR_ARCHIVE_CALLS(VR_BIND_CALL) }
 };
 
 struct CryptoCalls {
     VR_CRYPTO_CALLS(VR_DECLARE_CALL)
     std::string error;
+    void BindAll(SharedLibrary& library) { VR_CRYPTO_CALLS(VR_BIND_CALL) }
 };
 
-const ArchiveCalls& Archive() {
-    static const ArchiveCalls loaded = [] {
-        static SharedLibrary library(VR_ARCHIVE_LIBRARY);
-        ArchiveCalls calls;
-        VR_ARCHIVE_CALLS(VR_BIND_CALL)
+// The calls of `Calls` from the library `soname`, opened and bound by the first caller.
+template <typename Calls>
+const Calls& Opened(const char* soname) {
+    static const Calls loaded = [soname] {
+        static SharedLibrary library(soname);
+        Calls calls;
+        calls.BindAll(library);
         calls.error = library.error();
         return calls;
     }();
     return loaded;
 }
 
-const CryptoCalls& Crypto() {
-    static const CryptoCalls loaded = [] {
-        static SharedLibrary library(VR_CRYPTO_LIBRARY);
-        CryptoCalls calls;
-        VR_CRYPTO_CALLS(VR_BIND_CALL)
-        calls.error = library.error();
-        return calls;
-    }();
-    return loaded;
-}
+const ArchiveCalls& Archive() { return Opened<ArchiveCalls>(VR_ARCHIVE_LIBRARY); }
+const CryptoCalls& Crypto() { return Opened<CryptoCalls>(VR_CRYPTO_LIBRARY); }
 
 // Whether bundles can be opened and packed; the reason in `error` when not.
 bool LibrariesReady(std::string& error) {
