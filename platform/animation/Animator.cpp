@@ -161,7 +161,10 @@ void Animator::ResolveTargets() {
     targets_.clear();
     const auto& tracks = bound_->states[state_].tracks;
     targets_.reserve(tracks.size());
-    for (const auto& track : tracks) targets_.emplace_back(gameObject().FindChild(track.path));
+    for (const auto& track : tracks) {
+        GameObject* target = gameObject().FindChild(track.path);
+        targets_.push_back({Ref<GameObject>(target), target});
+    }
 }
 
 static bool Holds(const Controller::Condition& c, int value) {
@@ -209,12 +212,28 @@ void Animator::ApplyPose() {
         else t = std::min(t, state.length);
     }
     for (size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
-        GameObject* target = targets_[i].TryGet();
+        GameObject* target = targets_[i].ref.TryGet();
         if (!target) continue;  // a destroyed part simply stops moving
         Vec3 p;
         Quat q;
-        if (SampleTrackPosition(state.tracks[i], t, p)) target->SetLocalPosition(p);
-        if (SampleTrackRotation(state.tracks[i], t, q)) target->SetLocalRotation(q);
+        const bool moves = SampleTrackPosition(state.tracks[i], t, p);
+        const bool turns = SampleTrackRotation(state.tracks[i], t, q);
+        // A held pose (a state played out, a key held) marks nothing moved.
+        target->SetLocalPose(moves ? &p : nullptr, turns ? &q : nullptr);
+    }
+}
+
+void Animator::PrefetchLists() const {
+    __builtin_prefetch(targets_.data());
+    __builtin_prefetch(values_.data());
+    __builtin_prefetch(latches_.data());
+}
+
+void Animator::PrefetchBones() const {
+    for (const Target& target : targets_) {
+        if (!target.at) continue;
+        handles::Prefetch(target.ref.handle());
+        GameObject::PrefetchTransform(target.at);
     }
 }
 

@@ -55,6 +55,11 @@ public:
 
     // Moves on by `dt` seconds: transitions, then the pose (the presentation system calls it).
     void Advance(float dt);
+    // Hints for the system that advances a horde's animators one after another: fetch ahead
+    // what this animator's next Advance reads (its own lists, then its bones' transforms, once
+    // the lists are in), so that the memory is there when it runs. No effect on anything else.
+    void PrefetchLists() const;
+    void PrefetchBones() const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -83,7 +88,13 @@ private:
     // Sets parameter `index` (nothing for -1, an unknown one) and latches the value.
     void SetValue(int index, int value);
     bool Latched(int parameter, int value) const;
-    std::vector<Ref<GameObject>> targets_;  // per track of the current state
+    // Per track of the current state: the animated object, and where it was when found (read
+    // only to fetch it ahead; the reference says whether it is still there).
+    struct Target {
+        Ref<GameObject> ref;
+        const void* at;
+    };
+    std::vector<Target> targets_;
     std::vector<std::string> warned_;
     int state_ = -1;
     float stateTime_ = 0;

@@ -58,6 +58,11 @@ Object* Resolve(Handle handle) {
     return s.generation == handle.generation ? s.object : nullptr;
 }
 
+void Prefetch(Handle handle) {
+    const auto& slots = Slots();
+    if (handle.slot - 1 < slots.size()) __builtin_prefetch(&slots[handle.slot - 1]);
+}
+
 size_t LiveCount() { return g_live; }
 
 }  // namespace vr::handles

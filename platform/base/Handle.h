@@ -46,6 +46,8 @@ Handle Acquire(Object* object);
 void Release(Handle handle);
 // The object behind `handle`, or null when it is empty or dead.
 Object* Resolve(Handle handle);
+// Asks the processor to fetch `handle`'s slot ahead of a Resolve (a hint, nothing else).
+void Prefetch(Handle handle);
 // Objects alive right now (for leak checks in tests).
 size_t LiveCount();
 }  // namespace handles

@@ -1,6 +1,7 @@
 #include "platform/scene/GameObject.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
@@ -128,6 +129,29 @@ void GameObject::RefreshWorld() const {
     }
     worldStale_ = false;
     if (parent_) parent_->childrenStale_ = false;
+}
+
+// Bit for bit: a zero that changes sign is a change, and a value that is not a number is the
+// same as itself.
+template <typename T>
+static bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+void GameObject::SetLocalPose(const Vec3* position, const Quat* rotation) {
+    bool changed = false;
+    if (position && !SameBits(*position, localPosition_)) {
+        localPosition_ = *position;
+        changed = true;
+    }
+    if (rotation) {
+        const Quat q = glm::normalize(*rotation);
+        if (!SameBits(q, localRotation_)) {
+            localRotation_ = q;
+            changed = true;
+        }
+    }
+    if (changed) Touch();
 }
 
 void GameObject::SetPosition(const Vec3& p) {

@@ -67,6 +67,20 @@ public:
     void SetLocalPosition(const Vec3& p) { localPosition_ = p; Touch(); }
     void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); Touch(); }
     void SetLocalScale(const Vec3& s) { localScale_ = s; Touch(); }
+    // Sets the local position and/or rotation (null: left as it is) as the two setters above
+    // would, with one change for both; values equal to the current ones are no change at all
+    // (nothing is marked moved): an animator writes every bone every frame, held poses too.
+    void SetLocalPose(const Vec3* position, const Quat* rotation);
+    // Asks the processor to fetch what a change of the local transform of the object at
+    // `object` reads and writes, ahead of the change (an animator does it for the next
+    // animator's bones while it poses its own). A hint: it reads nothing, so it is harmless on
+    // an address whose object is gone.
+    static void PrefetchTransform(const void* object) {
+        // The members from the handle to the local scale lie in the first 192 bytes (see below).
+        const char* at = static_cast<const char*>(object);
+        for (int line = 0; line < 192; line += 64) __builtin_prefetch(at + line, 1);
+        __builtin_prefetch(at + 191, 1);
+    }
     // Bumped by every change of this object's local transform or parent, so that systems that
     // mirror objects (physics) can skip the ones that did not move (see Scene::TakeMovedObjects).
     uint32_t transformVersion() const { return transformVersion_; }

@@ -87,6 +87,45 @@ TEST_F(AnimationTest, KeyframedPathMovesTheObjectAndHoldsItsEnd) {
     EXPECT_NEAR(walker->localPosition().x, 10, 1e-4f) << "a state played once holds its last pose";
 }
 
+TEST_F(AnimationTest, AHeldPoseMarksNothingMovedAndAMovedPartIsPutBack) {
+    Load("animators/Flight.json");
+    GameObject* walker = t.Find("Walker");
+    t.RunSeconds(3.0, 0.05f);
+    const uint32_t held = walker->transformVersion();
+    t.Run(5);
+    EXPECT_EQ(walker->transformVersion(), held) << "the held end pose is no move";
+    walker->SetLocalPosition(Vec3(0, 4, 0));
+    t.Run(1);
+    EXPECT_EQ(walker->localPosition(), Vec3(10, 0, 0)) << "the animator still owns the pose";
+}
+
+// A horde: each animator's bones are fetched while the one before poses its own. One walker's
+// legs and another walker whole are destroyed; the rest go on swinging.
+TEST_F(AnimationTest, AHordeWithDestroyedPartsKeepsPosingTheRest) {
+    std::string objects;
+    for (int i = 0; i < 12; ++i)
+        objects += std::string(i ? "," : "") + R"({"name": "Walker)" + std::to_string(i) + R"(", "components": [
+            {"type": "Animator", "fields": {"controller": "animators/Walker.json"}}], "children": [{"name": "Legs"}]})";
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [)" + objects + "]}"));
+    for (int i = 0; i < 12; ++i) t.Get<Animator>("Walker" + std::to_string(i))->SetInteger("Stage", 1);
+    t.Run(5);
+    t->scene().Destroy(t.Find("Walker3/Legs"));
+    t->scene().Destroy(t.Find("Walker4"));
+    t.Run(1);
+    EXPECT_EQ(t.Find("Walker3/Legs"), nullptr);
+    auto legs = [&](int i) { return t.Find("Walker" + std::to_string(i) + "/Legs"); };
+    for (int frame = 0; frame < 20; ++frame) {
+        Quat before[12];
+        for (int i = 0; i < 12; ++i)
+            if (legs(i)) before[i] = legs(i)->localRotation();
+        t.Run(1);
+        for (int i = 0; i < 12; ++i) {
+            if (i == 3 || i == 4) continue;
+            EXPECT_NE(legs(i)->localRotation(), before[i]) << "walker " << i << ", frame " << frame;
+        }
+    }
+}
+
 TEST_F(AnimationTest, SwitchedOffControllerFreezesThePoseAndResumes) {
     Load("animators/Flight.json");
     t.RunSeconds(0.5, 0.05f);
