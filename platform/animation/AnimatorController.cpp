@@ -159,6 +159,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& j, 
                                 if (tk == "position") track.position.push_back({time, value});
                                 else track.rotation.push_back({time, EulerDegrees(value)});
                             }
+                            if (tk == "rotation") PrepareRotationKeys(track.rotation);
                         } else {
                             r.Fail(tw + "/" + tk, "unknown key (expected path, position, rotation)");
                             return done();
@@ -259,16 +260,42 @@ static bool Sample(const std::vector<Key>& keys, float time, V& out, Mix mix) {
     const Key& b = *it;
     const Key& a = *(it - 1);
     const float f = (time - a.time) / (b.time - a.time);
-    out = mix(a.value, b.value, f);
+    out = mix(a, b, f);
     return true;
 }
 
 bool SampleTrackPosition(const AnimatorController::Track& track, float time, Vec3& out) {
-    return Sample(track.position, time, out, [](const Vec3& a, const Vec3& b, float f) { return a + (b - a) * f; });
+    using Key = AnimatorController::PositionKey;
+    return Sample(track.position, time, out,
+                  [](const Key& a, const Key& b, float f) { return a.value + (b.value - a.value) * f; });
+}
+
+void PrepareRotationKeys(std::vector<AnimatorController::RotationKey>& keys) {
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        // glm::slerp's steps, up to the part that depends on where between the keys a sample is.
+        AnimatorController::RotationKey& k = keys[i];
+        const Quat& next = keys[i + 1].value;
+        k.towardNext = next;
+        float cosTheta = glm::dot(k.value, next);
+        if (cosTheta < 0) {
+            k.towardNext = -next;
+            cosTheta = -cosTheta;
+        }
+        k.straight = cosTheta > 1.0f - glm::epsilon<float>();
+        k.angle = k.straight ? 0 : glm::acos(cosTheta);
+        k.sinAngle = k.straight ? 0 : glm::sin(k.angle);
+    }
 }
 
 bool SampleTrackRotation(const AnimatorController::Track& track, float time, Quat& out) {
-    return Sample(track.rotation, time, out, [](const Quat& a, const Quat& b, float f) { return glm::slerp(a, b, f); });
+    using Key = AnimatorController::RotationKey;
+    return Sample(track.rotation, time, out, [](const Key& a, const Key&, float f) {
+        // The rest of glm::slerp(a.value, the next value, f).
+        const Quat& x = a.value;
+        const Quat& z = a.towardNext;
+        if (a.straight) return Quat(glm::mix(x.w, z.w, f), glm::mix(x.x, z.x, f), glm::mix(x.y, z.y, f), glm::mix(x.z, z.z, f));
+        return (glm::sin((1.0f - f) * a.angle) * x + glm::sin(f * a.angle) * z) / a.sinAngle;
+    });
 }
 
 }  // namespace vr

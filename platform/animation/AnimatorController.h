@@ -52,7 +52,18 @@ public:
     };
     // A keyframe: a time in seconds from the state's start and a value.
     struct PositionKey { float time; Vec3 value; };
-    struct RotationKey { float time; Quat value; };
+    struct RotationKey {
+        float time;
+        Quat value;
+        // The way on to the next key, worked out once (PrepareRotationKeys) with slerp's own
+        // steps, so that a sample costs two sines and is bit for bit what slerp gives: the next
+        // value on the short way round, the angle between the two and its sine, and whether
+        // they are so near that slerp mixes them linearly.
+        Quat towardNext{1, 0, 0, 0};
+        float angle = 0;
+        float sinAngle = 0;
+        bool straight = true;
+    };
     // One animated object: `path` below the animator's object ("" is that object itself).
     struct Track {
         std::string path;
@@ -100,7 +111,10 @@ struct AssetTraits<AnimatorController> {
 };
 
 // The pose of `track` at `time` seconds (clamped to its keys). False for a channel with no keys.
+// Rotation keys must have been prepared (the controller reader does it).
 bool SampleTrackPosition(const AnimatorController::Track& track, float time, Vec3& out);
 bool SampleTrackRotation(const AnimatorController::Track& track, float time, Quat& out);
+// Works out each rotation key's way on to the next (after the keys were set or changed).
+void PrepareRotationKeys(std::vector<AnimatorController::RotationKey>& keys);
 
 }  // namespace vr

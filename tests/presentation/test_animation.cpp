@@ -126,6 +126,25 @@ TEST_F(AnimationTest, AHordeWithDestroyedPartsKeepsPosingTheRest) {
     }
 }
 
+// A rotation sample is slerp's result bit for bit (the way between keys is worked out once):
+// keys far apart, on the long way round, and so near that slerp mixes them linearly.
+TEST(AnimationSampling, RotationSamplesAreSlerpBitForBit) {
+    const Vec3 pairs[][2] = {{{0, 0, 0}, {0, 90, 0}}, {{-70, 0, 0}, {-150, 0, 0}}, {{10, -8, 0}, {14, 8, 0}},
+                             {{0, 0, 0}, {0, 200, 0}}, {{30, 40, 50}, {30, 40, 50.001f}}, {{5, 5, 5}, {5, 5, 5}}};
+    for (size_t pair = 0; pair < std::size(pairs); ++pair) {
+        const auto& [from, to] = pairs[pair];
+        AnimatorController::Track track;
+        track.rotation = {{0, EulerDegrees(from)}, {0.8f, EulerDegrees(to)}};
+        PrepareRotationKeys(track.rotation);
+        for (float time : {0.013f, 0.2f, 0.4f, 0.61f, 0.79f}) {
+            Quat q;
+            ASSERT_TRUE(SampleTrackRotation(track, time, q));
+            const Quat expected = glm::slerp(track.rotation[0].value, track.rotation[1].value, time / 0.8f);
+            EXPECT_TRUE(q == expected) << "pair " << pair << " at " << time;
+        }
+    }
+}
+
 TEST_F(AnimationTest, SwitchedOffControllerFreezesThePoseAndResumes) {
     Load("animators/Flight.json");
     t.RunSeconds(0.5, 0.05f);
