@@ -126,7 +126,13 @@ template <typename T>
 struct RecastPtr {
     T* p = nullptr;
     void (*free)(T*) = nullptr;
-    ~RecastPtr() { if (p) free(p); }
+    ~RecastPtr() { Reset(); }
+    // Each stage's input goes as soon as the next stage is built: a whole build's buffers at
+    // once would stand on top of a loaded horde at the load's peak.
+    void Reset() {
+        if (p) free(p);
+        p = nullptr;
+    }
 };
 
 }  // namespace
@@ -593,19 +599,23 @@ bool NavMesh::BuildFromTriangles(const std::vector<Vec3>& vertices, const std::v
     rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nv, tris, nt, areas.data());
     if (!rcRasterizeTriangles(&ctx, verts, nv, tris, areas.data(), nt, *hf.p, cfg.walkableClimb))
         return fail("rasterizing");
+    areas = {};
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf.p);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf.p);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf.p);
     if (!chf.p || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf.p, *chf.p))
         return fail("the compact heightfield");
+    hf.Reset();
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf.p)) return fail("eroding");
     if (!rcBuildDistanceField(&ctx, *chf.p)) return fail("the distance field");
     if (!rcBuildRegions(&ctx, *chf.p, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("the regions");
     if (!cset.p || !rcBuildContours(&ctx, *chf.p, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset.p))
         return fail("the contours");
     if (!pmesh.p || !rcBuildPolyMesh(&ctx, *cset.p, cfg.maxVertsPerPoly, *pmesh.p)) return fail("the polygons");
+    cset.Reset();
     if (!dmesh.p || !rcBuildPolyMeshDetail(&ctx, *pmesh.p, *chf.p, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh.p))
         return fail("the detail mesh");
+    chf.Reset();
     if (pmesh.p->npolys == 0) {
         log.Write("Navigation: scene '" + scene().name() + "' has no walkable surface; the mesh is unchanged");
         return false;
@@ -638,6 +648,8 @@ bool NavMesh::BuildFromTriangles(const std::vector<Vec3>& vertices, const std::v
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&p, &data, &size)) return fail("the Detour data");
+    pmesh.Reset();
+    dmesh.Reset();
     std::string why;
     if (WriteNavMeshFile(cached, data, size, key, why))
         PruneNavMeshCache(cached, kCachedMeshes);
