@@ -9,7 +9,9 @@
 //     written straight on Bullet and Detour (3.4 to 3.8 ms): 2 ms.
 //   - BM_ChaseFrame/Zombie/100: half of the peer engine's frame (0.30 to 0.32 ms): 0.15 ms.
 //   - BM_ChaseMinute: over 60 s of 1000 zombies the last 10 s cost at most 1.5 times the first.
-//   - BM_ChasePeakMemory: a whole process running 60 s of 1000 zombies peaks under 64 MiB.
+//   - BM_ChasePeakMemory: a whole process running 60 s of 1000 zombies peaks under 64 MiB, the
+//     first time (peak_MiB: the navigation mesh is built) and again with the mesh cached by the
+//     first run (peak_MiB_warm).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -109,11 +112,11 @@ void BM_ChaseMinute(benchmark::State& state) {
     }
 }
 
-// The child process of BM_ChasePeakMemory: 60 s of the chase, then exit.
-int RunChaseForMemory(int enemies) {
-    ScratchDir dir;
-    auto engine = MakeBenchEngine(dir.path);
-    if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(0)))) return 1;
+// The child process of BM_ChasePeakMemory: 60 s of the chase with its data (and so the
+// navigation cache) in `dataDir`, then exit.
+int RunChaseForMemory(int enemies, const std::filesystem::path& dataDir) {
+    auto engine = MakeBenchEngine(dataDir);
+    if (!LoadSceneText(*engine, dataDir, ChaseSceneText(enemies, TemplateOf(0)))) return 1;
     for (int i = 0; i < 3600; ++i) engine->Frame(kFrame);
     return 0;
 }
@@ -121,24 +124,35 @@ int RunChaseForMemory(int enemies) {
 const char* g_self = nullptr;
 constexpr const char* kMemoryChild = "--chase-memory-child";
 
-// A fresh process (this program again) runs the chase; its peak resident size is read back.
+// A fresh process (this program again) runs the chase; its peak resident size in MiB, or a
+// negative number when it failed.
+double PeakOfChaseProcess(const std::string& count, const std::filesystem::path& dataDir) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(g_self, g_self, kMemoryChild, count.c_str(), dataDir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+// Twice in one data folder: the first run builds the navigation mesh, the second reads the
+// first one's cache.
 void BM_ChasePeakMemory(benchmark::State& state) {
     const std::string count = std::to_string(state.range(0));
     for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(g_self, g_self, kMemoryChild, count.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ScratchDir dir;
+        const double cold = PeakOfChaseProcess(count, dir.path);
+        const double warm = cold < 0 ? -1 : PeakOfChaseProcess(count, dir.path);
+        if (warm < 0) {
             state.SkipWithError("the chase process failed");
             return;
         }
-        const double mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-        state.counters["peak_MiB"] = mib;
-        state.counters["goal_ratio"] = mib / 64.0;
+        state.counters["peak_MiB"] = cold;
+        state.counters["peak_MiB_warm"] = warm;
+        state.counters["goal_ratio"] = std::max(cold, warm) / 64.0;
     }
 }
 
@@ -155,7 +169,7 @@ BENCHMARK(BM_ChasePeakMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], kMemoryChild) == 0) return RunChaseForMemory(std::atoi(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], kMemoryChild) == 0) return RunChaseForMemory(std::atoi(argv[2]), argv[3]);
     g_self = "/proc/self/exe";
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
