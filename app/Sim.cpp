@@ -41,7 +41,7 @@ nlohmann::json DumpState(Engine& engine, const std::vector<SceneRange>& scenes, 
         jo["name"] = o->name;
         jo["path"] = o->Path();
         jo["tag"] = o->tag;
-        jo["layer"] = o->layer;
+        jo["layer"] = static_cast<int>(o->layer);
         jo["active"] = o->activeInHierarchy();
         jo["activeSelf"] = o->activeSelf();
         FieldCodec<Vec3>::Save(o->position(), jo["position"]);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 
 #include "platform/physics/BoxCollider.h"
@@ -86,6 +87,11 @@ struct ColliderSlot {
     uint32_t chain = 0;   // ChainVersion of the object when the pose was taken
     bool synced = false;  // the pose was taken at least once
     bool dead = false;    // removed while reports were being delivered; freed after them
+    // A solid box, sphere or capsule of a kinematic body: when its object moves it may wait to
+    // be placed until something can meet it (see PlaceLoose). While it waits (stale) its pose,
+    // its boxes and its place in the ray grid are old ones, and nothing may use them.
+    bool deferrable = false;
+    bool stale = false;
     Collider::Shape kind = Collider::Shape::Box;
     RayGridPlace gridPlace;  // where the ray grid files it
     uint64_t serial = 0;  // order of entry into the world
@@ -97,7 +103,9 @@ struct ColliderSlot {
     // Findable and on a layer in `mask`. The layer is looked at first: most candidates of a
     // short ray in a horde are limbs on layers it does not ask for, and their components need
     // not be read.
-    bool FindableIn(uint32_t mask) const { return !dead && (LayerBit(object->layer) & mask) && !collider->destroying(); }
+    bool FindableIn(uint32_t mask) const {
+        return !dead && !stale && (LayerBit(object->layer) & mask) && !collider->destroying();
+    }
 
     btCollisionObject query;                    // in the query world: rays, overlaps, triggers
     std::unique_ptr<btCollisionShape> shape;
@@ -136,6 +144,18 @@ struct BodySlot {
     Vec3 lastPosition{0};
     Quat lastRotation{1, 0, 0, 0};
     int depth = 0;
+    // Some of its parts wait to be placed (loose): a world box that holds them wherever their
+    // objects now stand, the layers they are on, and its place among the waiting bodies.
+    // The bound is a sphere round the top ancestor of its waiting parts (`top`, null when
+    // they have different ones) of `reach` metres, kept while no link changed.
+    bool loose = false;
+    bool reachDirty = true;
+    size_t looseIndex = 0;
+    const GameObject* top = nullptr;
+    float reach = 0;
+    Vec3 boundMin{0}, boundMax{0};
+    uint32_t layers = 0;
+    RayGridPlace gridPlace;
 };
 
 namespace {
@@ -203,6 +223,30 @@ bool RayCollider(const ColliderSlot& s, const Vec3& origin, const Vec3& directio
     hit.normal = nl > 0 ? n / nl : -direction;
     return true;
 }
+
+// Whether the segment from `origin` along unit `direction` for `length` metres meets the box
+// (true when a value is not finite: such a box is never passed over).
+bool SegmentMeetsBox(const Vec3& origin, const Vec3& direction, float length, const Vec3& min, const Vec3& max) {
+    float enter = 0, leave = length;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(direction[i]) < 1e-12f) {
+            if (origin[i] < min[i] || origin[i] > max[i]) return false;
+            continue;
+        }
+        float a = (min[i] - origin[i]) / direction[i], b = (max[i] - origin[i]) / direction[i];
+        if (a > b) std::swap(a, b);
+        if (a > enter) enter = a;
+        if (b < leave) leave = b;
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+bool BoxesMeet(const Vec3& minA, const Vec3& maxA, const Vec3& minB, const Vec3& maxB) {
+    return !(maxA.x < minB.x || maxA.y < minB.y || maxA.z < minB.z || maxB.x < minA.x || maxB.y < minA.y || maxB.z < minA.z);
+}
+
+float MaxAbs(const Vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
 
 // Walks the broadphase boxes the ray passes through and keeps the nearest exact hit.
 struct NearestRayHit : btBroadphaseRayCallback {
@@ -323,6 +367,18 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> placedInPass;
     std::vector<Handle> moved;
     bool endingScene = false;
+
+    // Kinematic bodies whose parts wait to be placed (see PlaceLoose), found by their bounds in
+    // a grid of their own; the layers of all waiting parts. Bounds and layers are taken again
+    // after something moved or a layer changed anywhere.
+    std::vector<BodySlot*> looseBodies;
+    RayGrid<BodySlot> looseGrid;
+    uint32_t looseLayers = 0;
+    bool looseBoundsDirty = false;
+    uint32_t looseLayerChanges = 0;
+    uint64_t looseLinkChanges = 0;
+    std::vector<BodySlot*> toPlace;
+    std::vector<ColliderSlot*> triggerSlots;  // this step's trigger volumes
 
     // Trigger pairs: the ones overlapping after the last step, sorted by serials.
     struct Pair {
@@ -593,10 +649,15 @@ struct PhysicsWorld::Impl {
         std::sort(parts.begin(), parts.end(), [](const ColliderSlot* a, const ColliderSlot* b) { return a->index < b->index; });
         parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
         std::vector<BodySlot*> touched;
+        std::vector<ColliderSlot*> former = formerParts;
+        std::sort(former.begin(), former.end());
         for (ColliderSlot* cp : parts) {
             ColliderSlot& c = *cp;
+            if (c.stale) PlaceLoose(*c.body);
             BodySlot* now = BodyFor(c.object);
-            if (now == c.body) continue;
+            // A part of a body that went is looked at even when it is left with no body: it
+            // needs its static copy.
+            if (now == c.body && !std::binary_search(former.begin(), former.end(), &c)) continue;
             if (c.body) {
                 auto& list = c.body->colliders;
                 list.erase(std::remove(list.begin(), list.end(), &c), list.end());
@@ -607,6 +668,7 @@ struct PhysicsWorld::Impl {
                 now->colliders.push_back(&c);
                 touched.push_back(now);
             }
+            c.deferrable = Deferrable(c);
             UpdateSolidCopy(c);
             Repair(c);
         }
@@ -622,7 +684,12 @@ struct PhysicsWorld::Impl {
         if (slot >= placedInPass.size()) placedInPass.resize(slot + 1 + slot / 2, 0);
         if (placedInPass[slot] == syncPass) return;
         placedInPass[slot] = syncPass;
-        for (ColliderSlot* c = collidersByObject.Find(object); c; c = c->nextOnObject) SyncCollider(*c, false, Pose::Moved);
+        for (ColliderSlot* c = collidersByObject.Find(object); c; c = c->nextOnObject) {
+            if (c->deferrable)
+                Defer(*c);
+            else
+                SyncCollider(*c, false, Pose::Moved);
+        }
         if (BodySlot* b = bodyByObject.Find(object)) b->moved = true;
         for (const GameObject* child : object.children()) SyncTree(*child);
     }
@@ -637,7 +704,12 @@ struct PhysicsWorld::Impl {
         // without a collider of their own): each collider looks at its own transform chain
         // instead of walking every moved tree.
         if (!scene.TakeMovedObjects(moved) || moved.size() > colliders.size()) {
-            for (auto& c : colliders) SyncCollider(*c, false);
+            for (auto& c : colliders) {
+                if (c->deferrable)
+                    Defer(*c);
+                else
+                    SyncCollider(*c, false);
+            }
             for (auto& b : bodies) b->moved = true;
             return;
         }
@@ -649,8 +721,214 @@ struct PhysicsWorld::Impl {
     // are current after SyncMoved, so the pass over all colliders reads fields only).
     void SyncColliders(bool full) {
         SyncMoved();
-        if (full)
-            for (auto& c : colliders) SyncCollider(*c, true, Pose::Placed);
+        if (!full) return;
+        triggerSlots.clear();
+        for (auto& c : colliders) {
+            ColliderSlot& s = *c;
+            if (s.stale) {
+                // Its fields are looked at when it is placed, unless they changed now.
+                if (!FieldsChanged(s)) continue;
+                PlaceLoose(*s.body);
+            }
+            SyncCollider(s, true, Pose::Placed);
+            if (s.isTrigger) triggerSlots.push_back(&s);
+        }
+    }
+
+    bool FieldsChanged(const ColliderSlot& s) const {
+        const Collider& c = *s.collider;
+        return c.isTrigger != s.isTrigger || c.center != s.center || ShapeParams(c) != s.params;
+    }
+
+    // --- Parts that wait to be placed --------------------------------------------------------
+    // A horde's animated ragdoll limbs move every frame and almost nothing looks at them: the
+    // sight rays ask for other layers, the gaze ray passes a few, the trigger volumes stand
+    // somewhere else, nothing is simulated. A moved part of a kinematic body is therefore only
+    // marked; its body is placed (all its waiting parts, as a move would place them) before
+    // anything that may meet it: a ray on one of its layers whose segment crosses the body's
+    // bound, a sphere overlap likewise, a trigger volume whose box meets the bound, any
+    // simulation step (a falling body may meet any of them), a change of its fields or body,
+    // and debug drawing.
+
+    void Defer(ColliderSlot& s) {
+        looseBoundsDirty = true;
+        if (s.stale) return;
+        s.stale = true;
+        BodySlot& b = *s.body;
+        if (!b.loose) {
+            b.loose = true;
+            b.looseIndex = looseBodies.size();
+            looseBodies.push_back(&b);
+            b.layers = 0;
+        }
+        b.reachDirty = true;
+        const uint32_t bit = LayerBit(s.object->layer);
+        b.layers |= bit;
+        looseLayers |= bit;
+    }
+
+    void PlaceLoose(BodySlot& b) {
+        if (!b.loose) return;
+        b.loose = false;
+        looseGrid.Remove(&b, b.gridPlace);
+        BodySlot* last = looseBodies.back();
+        looseBodies[b.looseIndex] = last;
+        last->looseIndex = b.looseIndex;
+        looseBodies.pop_back();
+        b.moved = true;
+        for (ColliderSlot* c : b.colliders)
+            if (c->stale) {
+                c->stale = false;
+                SyncCollider(*c, false);
+            }
+    }
+
+    void PlaceAllLoose() {
+        while (!looseBodies.empty()) PlaceLoose(*looseBodies.back());
+    }
+
+    static bool Deferrable(const ColliderSlot& s) {
+        return s.body && s.body->kinematic && !s.isTrigger && s.kind != Collider::Shape::Mesh;
+    }
+
+    void UpdateDeferrable(BodySlot& b) {
+        for (ColliderSlot* c : b.colliders) c->deferrable = Deferrable(*c);
+    }
+
+    // How far a waiting part reaches from its top ancestor's origin wherever its object now
+    // stands, from local offsets and scales alone (no world pose is composed; turns cannot
+    // lengthen a link): each link's offset scaled by the largest scales above it, and the
+    // shape's own reach. Bullet's margins, its contact threshold and the shapes' smallest size
+    // are inside the 5 cm added.
+    static float LooseReach(const ColliderSlot& s, const GameObject*& top) {
+        float extent = 0;
+        switch (s.kind) {
+            case Collider::Shape::Box: extent = 0.5f * glm::length(Vec3(s.params)); break;
+            case Collider::Shape::Sphere: extent = std::abs(s.params.x); break;
+            case Collider::Shape::Capsule: extent = std::abs(s.params.x) + 0.5f * std::abs(s.params.y); break;
+            case Collider::Shape::Mesh: break;
+        }
+        const GameObject* o = s.object;
+        float r = MaxAbs(o->localScale()) * (glm::length(s.collider->center) + extent);
+        for (; o->parent(); o = o->parent()) r = MaxAbs(o->parent()->localScale()) * (glm::length(o->localPosition()) + r);
+        top = o;
+        return r * (1 + 1e-4f) + 0.05f;
+    }
+
+    // Layers of the waiting parts, read again after a layer changed anywhere.
+    void PrepareLooseLayers() {
+        const uint32_t layerChanges = ObjectLayer::changes();
+        if (layerChanges == looseLayerChanges) return;
+        looseLayerChanges = layerChanges;
+        looseLayers = 0;
+        for (BodySlot* b : looseBodies) {
+            b->layers = 0;
+            for (const ColliderSlot* c : b->colliders)
+                if (c->stale) b->layers |= LayerBit(c->object->layer);
+            looseLayers |= b->layers;
+        }
+    }
+
+    // Bounds of the waiting bodies as their objects now stand: a read of each top ancestor's
+    // position, unless a link changed (the reaches are then taken again).
+    void PrepareLooseBounds() {
+        const uint64_t links = scene.linkChanges();
+        const bool relinked = links != looseLinkChanges;
+        if (!looseBoundsDirty && !relinked) return;
+        looseBoundsDirty = false;
+        looseLinkChanges = links;
+        constexpr float kHuge = std::numeric_limits<float>::max();
+        for (BodySlot* b : looseBodies) {
+            Vec3 lo(kHuge), hi(-kHuge);
+            if (relinked || b->reachDirty || !b->top) {
+                b->reachDirty = false;
+                b->reach = 0;
+                b->top = nullptr;
+                bool first = true;
+                for (const ColliderSlot* c : b->colliders) {
+                    if (!c->stale) continue;
+                    const GameObject* top = nullptr;
+                    const float r = LooseReach(*c, top);
+                    const Vec3 at = top->localPosition();
+                    lo = glm::min(lo, at - r);
+                    hi = glm::max(hi, at + r);
+                    b->reach = std::max(b->reach, r);
+                    if (first) b->top = top;
+                    else if (top != b->top) b->top = nullptr;  // parts under different tops: a box each time
+                    first = false;
+                }
+            }
+            if (b->top) {
+                const Vec3 at = b->top->localPosition();
+                const float r = b->reach + 1e-6f * MaxAbs(at);  // rounding far from the origin
+                lo = at - r;
+                hi = at + r;
+            }
+            const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+            if (!finite(lo) || !finite(hi)) {
+                lo = Vec3(-kHuge);  // nowhere in particular: met by everything
+                hi = Vec3(kHuge);
+            }
+            b->boundMin = lo;
+            b->boundMax = hi;
+            looseGrid.Put(b, b->gridPlace, lo, hi);
+        }
+    }
+
+    // Places the waiting bodies on a layer in `mask` whose bounds the segment crosses.
+    void PlaceLooseOnRay(const Vec3& origin, const Vec3& unit, float length, uint32_t mask) {
+        if (looseBodies.empty()) return;
+        PrepareLooseLayers();
+        if (!(mask & looseLayers)) return;
+        PrepareLooseBounds();
+        toPlace.clear();
+        auto consider = [&](BodySlot* b) {
+            if ((b->layers & mask) && SegmentMeetsBox(origin, unit, length, b->boundMin, b->boundMax)) toPlace.push_back(b);
+        };
+        if (length <= kGridRayLength)
+            looseGrid.Walk(origin, unit, length, [&](BodySlot* b, float reach) {
+                consider(b);
+                return reach;
+            });
+        else
+            for (BodySlot* b : looseBodies) consider(b);
+        for (BodySlot* b : toPlace) PlaceLoose(*b);
+    }
+
+    // Adds to toPlace the waiting bodies on a layer in `mask` whose bounds meet the box.
+    void CollectLooseInBox(const Vec3& min, const Vec3& max, uint32_t mask) {
+        auto consider = [&](BodySlot* b) {
+            if ((b->layers & mask) && BoxesMeet(min, max, b->boundMin, b->boundMax)) toPlace.push_back(b);
+        };
+        constexpr int kMaxColumns = 64;
+        if (!looseGrid.VisitArea(min, max, kMaxColumns, consider))
+            for (BodySlot* b : looseBodies) consider(b);
+    }
+
+    void PlaceLooseInBox(const Vec3& min, const Vec3& max, uint32_t mask) {
+        if (looseBodies.empty()) return;
+        PrepareLooseLayers();
+        if (!(mask & looseLayers)) return;
+        PrepareLooseBounds();
+        toPlace.clear();
+        CollectLooseInBox(min, max, mask);
+        for (BodySlot* b : toPlace) PlaceLoose(*b);
+    }
+
+    // Places the waiting bodies that this step's trigger volumes may touch.
+    void PlaceLooseNearTriggers() {
+        if (looseBodies.empty() || triggerSlots.empty()) return;
+        PrepareLooseLayers();
+        PrepareLooseBounds();
+        toPlace.clear();
+        const Vec3 pad(0.1f);  // the touch distance and then some
+        for (const ColliderSlot* t : triggerSlots) {
+            if (t->dead) continue;
+            btVector3 min, max;
+            t->shape->getAabb(t->xform, min, max);
+            CollectLooseInBox(FromBt(min) - pad, FromBt(max) + pad, kAllLayers);
+        }
+        for (BodySlot* b : toPlace) PlaceLoose(*b);
     }
 
     // Queries see objects where they are now.
@@ -842,7 +1120,8 @@ struct PhysicsWorld::Impl {
         for (int i = 0; i < pairs.size(); ++i) {
             ColliderSlot* a = SlotOf(pairs[i].m_pProxy0);
             ColliderSlot* b = SlotOf(pairs[i].m_pProxy1);
-            if (!a || !b || (!a->isTrigger && !b->isTrigger) || !PairTouches(pairs[i], *a, *b)) continue;
+            // A part still waiting to be placed is too far from every volume to touch one.
+            if (!a || !b || a->stale || b->stale || (!a->isTrigger && !b->isTrigger) || !PairTouches(pairs[i], *a, *b)) continue;
             if (a->serial > b->serial) std::swap(a, b);
             current.push_back({a->serial, b->serial, a, b});
         }
@@ -893,6 +1172,8 @@ struct PhysicsWorld::Impl {
 
     void RebuildBody(BodySlot& b) {
         if (!b.body) return;
+        // The body's frame is built from where its parts stand.
+        PlaceLoose(b);
         auto compound = std::make_unique<btCompoundShape>(false);
         for (ColliderSlot* c : b.colliders) {
             c->inBody = PoseInBody(*c);
@@ -908,6 +1189,7 @@ struct PhysicsWorld::Impl {
             dynWorld.addRigidBody(b.body.get());
             b.inWorld = true;
         }
+        UpdateDeferrable(b);
     }
 
     void ApplyBodyFields(BodySlot& b) {
@@ -943,6 +1225,8 @@ struct PhysicsWorld::Impl {
             body.updateInertiaTensor();
             if (b.applied && kinematic != b.kinematic) jointsDirty = true;
             b.kinematic = kinematic;
+            // Its parts wait no more once it is simulated (callers place them first).
+            UpdateDeferrable(b);
             b.mass = mass;
             if (wasIn) dynWorld.addRigidBody(b.body.get());
             b.gravity = !r.useGravity;  // force the gravity below to be set again
@@ -1003,6 +1287,7 @@ struct PhysicsWorld::Impl {
     void RemoveBody(Rigidbody& r) {
         BodySlot* bp = r.slot_;
         if (!bp) return;
+        PlaceLoose(*bp);
         // Joints of other bodies may point at this one: drop them all, they are rebuilt.
         for (auto& other : bodies)
             if (other->joint) {
@@ -1013,7 +1298,10 @@ struct PhysicsWorld::Impl {
         bodyByObject[*bp->object] = nullptr;
         std::vector<ColliderSlot*> parts;
         parts.swap(bp->colliders);
-        for (ColliderSlot* c : parts) c->body = nullptr;
+        for (ColliderSlot* c : parts) {
+            c->body = nullptr;
+            c->deferrable = false;
+        }
         ReassignColliders(*bp->object, parts);  // to an ancestor's body, or static again
         bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == bp; }), bodies.end());
         if (bodies.empty())
@@ -1124,6 +1412,8 @@ struct PhysicsWorld::Impl {
             const bool simulating = std::any_of(bodiesByDepth.begin(), bodiesByDepth.end(), [](const BodySlot* b) {
                 return b->inWorld && !b->rigidbody->isKinematic;  // as ApplyBodyFields will leave it
             });
+            // A simulated body may meet any part: none waits.
+            if (simulating) PlaceAllLoose();
             SyncBodies(simulating);
             if (jointsDirty) RebuildJoints();
             if (simulating) {
@@ -1132,6 +1422,8 @@ struct PhysicsWorld::Impl {
                 SyncColliders(false);
             }
         }
+        PlaceLooseNearTriggers();
+        triggerSlots.clear();
         DetectTriggers();
     }
 };
@@ -1163,6 +1455,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     impl_->SyncForQuery();
     const float reach = std::min(maxDistance, kMaxRayLength);
     const Vec3 unit = direction / len;
+    impl_->PlaceLooseOnRay(origin, unit, reach, layerMask);
     const Vec3 to = origin + unit * reach;
     NearestRayHit cb(origin, unit, reach, layerMask, generalShapeTests);
     if (reach <= kGridRayLength)
@@ -1189,6 +1482,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::span<Coll
     radius = std::max(radius, 0.0f);
     Impl& m = *impl_;
     m.SyncForQuery();
+    m.PlaceLooseInBox(center - Vec3(radius + 0.1f), center + Vec3(radius + 0.1f), layerMask);
     m.candidates.clear();
     AabbCollector collect;
     collect.out = &m.candidates;
@@ -1268,6 +1562,7 @@ void Circle(DebugDraw& d, const Vec3& c, const Vec3& u, const Vec3& v, float r, 
 
 void PhysicsWorld::DebugDrawWorld(DebugDraw& d) const {
     if (debugFlags.colliders) {
+        impl_->PlaceAllLoose();
         d.Begin(DebugPrimitive::Lines);
         for (const auto& sp : impl_->colliders) {
             const ColliderSlot& s = *sp;

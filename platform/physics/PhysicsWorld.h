@@ -5,7 +5,11 @@
 // Each physics step (after the FixedUpdate hooks), in this order:
 //   1. colliders whose object moved, turned, was rescaled, changed layer or shape are updated
 //      (nothing is done for those that did not); kinematic bodies take their object's pose;
-//      dynamic bodies whose object was moved by code are teleported there
+//      dynamic bodies whose object was moved by code are teleported there. The solid parts of
+//      kinematic bodies (a living enemy's animated ragdoll) are only marked when they move and
+//      placed when something may meet them: a ray on their layer or a sphere overlap that
+//      comes near, a trigger volume near them, any step that simulates a body. No query can
+//      tell the difference; a horde's limbs cost a bound per bone instead of a placement.
 //   2. the simulation advances by the step (gravity, forces, contacts, joints)
 //   3. dynamic bodies set their objects' world pose (parents before children)
 //   4. trigger reports, for every pair of colliders of which at least one is a trigger and

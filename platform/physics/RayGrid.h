@@ -99,6 +99,29 @@ public:
         }
     }
 
+    // Offers `visit(item)` every item whose columns meet the world box [min, max] (and those kept
+    // aside), each once. False, offering nothing, when the box spans more than `maxColumns`
+    // columns or lies out past the columns: the caller then looks at its items another way.
+    template <typename Visit>
+    bool VisitArea(const Vec3& min, const Vec3& max, int maxColumns, Visit&& visit) {
+        if (!(Near(min.x) && Near(min.z) && Near(max.x) && Near(max.z))) return false;
+        const int x0 = Column(min.x), z0 = Column(min.z), x1 = Column(max.x), z1 = Column(max.z);
+        if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > maxColumns) return false;
+        ++walk_;
+        auto offer = [&](Item* item) {
+            Place& place = item->gridPlace;
+            if (place.seen == walk_) return;
+            place.seen = walk_;
+            visit(item);
+        };
+        for (Item* item : aside_) offer(item);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x)
+                if (const std::vector<Item*>* cell = FindCell(x, z))
+                    for (Item* item : *cell) offer(item);
+        return true;
+    }
+
 private:
     // Columns live in cells_; the index below finds those of the area walked so far without a
     // hash (a level's few thousand columns). Columns far outside it (a body flung away) are

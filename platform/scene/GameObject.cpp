@@ -65,6 +65,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
     }
     parent_ = newParent;
     Touch();
+    NoteLinkChange();
     if (parent_) parent_->children_.push_back(this);
     if (keepWorld) {
         SetPosition(worldPos);
@@ -142,6 +143,7 @@ void GameObject::SetLocalPose(const Vec3* position, const Quat* rotation) {
     bool changed = false;
     if (position && !SameBits(*position, localPosition_)) {
         localPosition_ = *position;
+        if (parent_) NoteLinkChange();
         changed = true;
     }
     if (rotation) {
@@ -156,8 +158,11 @@ void GameObject::SetLocalPose(const Vec3* position, const Quat* rotation) {
 
 void GameObject::SetPosition(const Vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    if (parent_) NoteLinkChange();
     Touch();
 }
+
+void GameObject::NoteLinkChange() { ++scene_->linkChanges_; }
 
 void GameObject::SetRotation(const Quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);

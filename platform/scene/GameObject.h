@@ -7,6 +7,8 @@
 // per object below it).
 // Forward is the rotated +Z axis, up +Y, right +X.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,13 +24,37 @@ namespace vr {
 class Scene;
 struct TypeInfo;
 
+// An object's layer (0..31). It reads and is set like an int; every change is counted, so that
+// what keeps layers aside (the physics, for ragdoll limbs it has not placed yet) knows when
+// to look at them again without reading every object.
+class ObjectLayer {
+public:
+    ObjectLayer(int layer = 0) : value_(layer) {}
+    ObjectLayer(const ObjectLayer& other) : value_(other.value_) { changes_.fetch_add(1, std::memory_order_relaxed); }
+    ObjectLayer& operator=(int layer) {
+        if (layer != value_) {
+            value_ = layer;
+            changes_.fetch_add(1, std::memory_order_relaxed);
+        }
+        return *this;
+    }
+    ObjectLayer& operator=(const ObjectLayer& other) { return *this = other.value_; }
+    operator int() const { return value_; }
+    // Layer changes in this process so far (wraps round).
+    static uint32_t changes() { return changes_.load(std::memory_order_relaxed); }
+
+private:
+    int value_;
+    static inline std::atomic<uint32_t> changes_{0};
+};
+
 class GameObject final : public Object {
 public:
     ~GameObject() override;
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;  // 0..31
+    ObjectLayer layer = 0;  // 0..31
 
     Scene& scene() const { return *scene_; }
     std::string Describe() const override;
@@ -64,9 +90,17 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; Touch(); }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        if (parent_) NoteLinkChange();
+        Touch();
+    }
     void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); Touch(); }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; Touch(); }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        NoteLinkChange();
+        Touch();
+    }
     // Sets the local position and/or rotation (null: left as it is) as the two setters above
     // would, with one change for both; values equal to the current ones are no change at all
     // (nothing is marked moved): an animator writes every bone every frame, held poses too.
@@ -143,6 +177,9 @@ private:
     // A transform change: bumps the version, marks the world values of this object's tree to be
     // recomputed and lists the object once in its scene's moved list.
     void Touch();
+    // A change that can alter how far a descendant stands from its top ancestor: a child's
+    // offset, any scale, a new parent (turns cannot). Counted by the scene.
+    void NoteLinkChange();
     // World values, from the parent's (recomputed first when stale).
     struct WorldPose {
         Vec3 position{0};

@@ -121,6 +121,9 @@ public:
     // when more than kMaxListedMoves moved: the list was given up and anything may have moved.
     bool TakeMovedObjects(std::vector<Handle>& out);
     static constexpr size_t kMaxListedMoves = 16384;  // a horde of 1000 ragdolled enemies moves ~5000
+    // Counts the changes that can alter how far an object stands from its top ancestor (a child's
+    // offset, any scale, a new parent; not turns): while it stays, such distances stay.
+    uint64_t linkChanges() const { return linkChanges_; }
 
 private:
     friend class GameObject;
@@ -157,6 +160,7 @@ private:
     std::vector<Handle> moved_;
     uint32_t movedGeneration_ = 1;
     bool movedOverflow_ = false;
+    uint64_t linkChanges_ = 0;
     int lockDepth_ = 0;
     uint64_t nextOrder_ = 1;
     // Per hook (FixedUpdate, Update, OnGUI): the components whose type overrides it, ordered by

@@ -183,6 +183,17 @@ TEST(Rigidbody, ABodyMovedByCodeIsTeleportedAndASwitchedOffOneStops) {
     EXPECT_NEAR(top->position().y, held.y + 1, 0.05f);
 }
 
+TEST(Rigidbody, ACollidersBodySwitchedOffWhileOthersRemainLeavesItSolid) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Shelf", "components": [{"type": "BoxCollider", "fields": {"size": [4, 0.2, 4]}}, {"type": "Rigidbody", "fields": {"isKinematic": true}}]},
+        {"name": "Ball", "position": [0, 2, 0], "components": [{"type": "SphereCollider", "fields": {"radius": 0.25}}, {"type": "Rigidbody"}]}
+    ]})"));
+    t.Get<Rigidbody>("Shelf")->SetEnabled(false);
+    t.RunSeconds(2, 0.02f);
+    EXPECT_NEAR(t.Find("Ball")->position().y, 0.35f, 0.05f);
+}
+
 TEST(Rigidbody, ChildCollidersWithoutABodyOfTheirOwnAreItsParts) {
     TestEngine t;
     // A cart: the body's own box and a wheel on a child object, which must not push the cart.

@@ -1,0 +1,165 @@
+// Rays, sphere overlaps and trigger volumes against a small horde whose kinematic ragdoll bones
+// move every frame (the way animation moves them): each query must find every limb where its
+// object now stands, compared with plain geometry (ClosestPoint and a march along the ray).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "tests/support/TestEngine.h"
+
+using namespace vr;
+using namespace vr::test;
+
+namespace {
+
+// Where the ray first enters `collider` within `length`, by stepping the distance to the shape
+// (never past its surface); -1 for a miss and for a collider that holds the origin. `approach`
+// gets the nearest the ray came.
+float March(const Collider& collider, Vec3 origin, Vec3 direction, float length, float& approach) {
+    float t = 0;
+    approach = kInfinity;
+    for (int i = 0; i < 20000 && t <= length; ++i) {
+        const Vec3 p = origin + direction * t;
+        const float gap = glm::length(collider.ClosestPoint(p) - p);
+        approach = std::min(approach, gap);
+        if (gap < 1e-5f) return i == 0 ? -1 : t;
+        t += gap;
+    }
+    return -1;
+}
+
+// An enemy: a code-moved root box on layer 11 and three kinematic bones on layer 9 (hips box,
+// head sphere two links up, leg capsule), the hips scaled.
+std::string Enemy(int i, float x, float z, const std::string& hipsScale) {
+    return fmt::format(R"({{"name": "E{0}", "layer": 11, "position": [{1:.3f}, 0, {2:.3f}],
+        "components": [{{"type": "BoxCollider", "fields": {{"size": [0.6, 1.8, 0.6], "center": [0, 0.9, 0]}}}}],
+        "children": [{{"name": "Hips", "layer": 9, "position": [0, 1, 0], "scale": {3},
+            "components": [{{"type": "BoxCollider", "fields": {{"size": [0.4, 0.3, 0.25]}}}}, {{"type": "Rigidbody", "fields": {{"isKinematic": true}}}}],
+            "children": [
+                {{"name": "Spine", "position": [0, 0.3, 0], "children": [
+                    {{"name": "Head", "layer": 9, "position": [0, 0.4, 0.1],
+                      "components": [{{"type": "SphereCollider", "fields": {{"radius": 0.2}}}}, {{"type": "Rigidbody", "fields": {{"isKinematic": true}}}}]}}]}},
+                {{"name": "Leg", "layer": 9, "position": [0.15, -0.1, 0],
+                  "components": [{{"type": "CapsuleCollider", "fields": {{"radius": 0.1, "height": 0.9, "center": [0, -0.45, 0]}}}},
+                                 {{"type": "Rigidbody", "fields": {{"isKinematic": true}}}}]}}]}}]}})",
+                       i, x, z, hipsScale);
+}
+
+TEST(MovingRagdolls, EveryQueryFindsTheLimbsWhereTheirBonesNowStand) {
+    std::mt19937 rng(11);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    constexpr int kEnemies = 8;
+    std::string objects = R"({"name": "Volume", "position": [4, 1, 4], "components": [{"type": "SphereCollider", "fields": {"isTrigger": true, "radius": 1.5}}]})";
+    for (int i = 0; i < kEnemies; ++i) {
+        const float x = uniform(-7, 7), z = uniform(-7, 7);
+        const float sx = uniform(0.8f, 1.3f), sy = uniform(0.8f, 1.3f);
+        objects += ", " + Enemy(i, x, z, i % 2 ? fmt::format("[{:.3f}, {:.3f}, {:.3f}]", sx, sy, sx) : "[1, 1, 1]");
+    }
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [)" + objects + "]}"));
+    PhysicsWorld& world = *PhysicsWorld::Of(t.scene());
+    std::vector<Collider*> colliders;
+    for (const auto& o : t.scene().objects())
+        for (Collider* c : o->GetComponentsInChildren<Collider>()) colliders.push_back(c);
+    std::sort(colliders.begin(), colliders.end());
+    colliders.erase(std::unique(colliders.begin(), colliders.end()), colliders.end());
+    ASSERT_EQ(colliders.size(), 1u + 4u * kEnemies);
+    const Collider* volume = t.Get<Collider>("Volume");
+
+    int hits = 0, limbHits = 0, overlapsFound = 0, touchingSteps = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        // Move every enemy and pose its bones; now and then the neck grows or shrinks (a bone's offset).
+        for (int i = 0; i < kEnemies; ++i) {
+            GameObject* root = t.Find(fmt::format("E{}", i));
+            const Vec3 step(uniform(-0.4f, 0.4f), 0, uniform(-0.4f, 0.4f));
+            root->SetPosition(glm::clamp(root->position() + step, Vec3(-7, 0, -7), Vec3(7, 0, 7)));
+            root->SetRotation(EulerDegrees(0, uniform(-180, 180), 0));
+            root->FindChild("Hips/Spine")->SetLocalRotation(EulerDegrees(uniform(-40, 40), uniform(-40, 40), 0));
+            root->FindChild("Hips/Leg")->SetLocalRotation(EulerDegrees(uniform(-60, 60), 0, uniform(-20, 20)));
+            root->FindChild("Hips/Spine/Head")->SetLocalRotation(EulerDegrees(0, uniform(-60, 60), 0));
+            if (frame % 6 == 5) root->FindChild("Hips/Spine")->SetLocalPosition(Vec3(0, frame % 12 == 5 ? 1.6f : 0.3f, uniform(-0.3f, 0.3f)));
+        }
+        // One kind of query a frame, so that each finds limbs no other query placed first.
+        const int kind = frame % 3;
+        // Rays right after the moves, on all layers, the limbs' layer and the roots' layer.
+        for (int r = 0; kind == 0 && r < 40; ++r) {
+            // Aimed near an enemy's hips or head, from anywhere round the crowd.
+            const Vec3 origin(uniform(-9, 9), uniform(0, 5), uniform(-9, 9));
+            const Vec3 target = t.Find(fmt::format("E{}/{}", r % kEnemies, r % 2 ? "Hips" : "Hips/Spine/Head"))->position() +
+                                Vec3(uniform(-0.6f, 0.6f), uniform(-0.8f, 0.8f), uniform(-0.6f, 0.6f));
+            const Vec3 direction = glm::normalize(target - origin);
+            // Rays at a head stop just past it: nothing further on may make the limb count.
+            const float length = r % 2 ? uniform(1, 14) : glm::length(target - origin) + 0.3f;
+            const uint32_t mask = r % 3 == 0 ? kAllLayers : r % 3 == 1 ? LayerBit(9) : LayerBit(11);
+            float nearest = kInfinity, grazing = kInfinity;
+            const Collider* marched = nullptr;
+            for (const Collider* c : colliders) {
+                if (!(LayerBit(c->gameObject().layer) & mask)) continue;
+                float approach;
+                const float d = March(*c, origin, direction, length, approach);
+                if (d >= 0 && d < nearest) {
+                    nearest = d;
+                    marched = c;
+                }
+                if (d < 0) grazing = std::min(grazing, approach);
+            }
+            RaycastHit hit;
+            const bool found = Raycast(t.scene(), origin, direction, hit, length, mask);
+            if (grazing < 1e-3f || (marched && nearest > length - 1e-3f)) continue;
+            const std::string where = fmt::format("frame {} ray {}", frame, r);
+            ASSERT_EQ(found, marched != nullptr) << where;
+            if (!found) continue;
+            ++hits;
+            if (hit.gameObject->layer == 9) ++limbHits;
+            EXPECT_NEAR(hit.distance, nearest, 1e-3f) << where;
+        }
+        // Sphere overlaps somewhere in the crowd.
+        for (int q = 0; kind == 1 && q < 4; ++q) {
+            const Vec3 centre = t.Find(fmt::format("E{}/Hips", (frame + q) % kEnemies))->position() +
+                                Vec3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+            const float radius = uniform(0.2f, 0.8f);
+            std::set<const Collider*> expected;
+            bool borderline = false;
+            for (const Collider* c : colliders) {
+                const float d = glm::length(c->ClosestPoint(centre) - centre);
+                borderline |= std::abs(d - radius) < 1e-3f;
+                if (d <= radius) expected.insert(c);
+            }
+            std::set<const Collider*> found;
+            for (const Ref<Collider>& c : OverlapSphere(t.scene(), centre, radius)) found.insert(c.get());
+            if (!borderline) {
+                EXPECT_EQ(found, expected) << "frame " << frame;
+            }
+            overlapsFound += static_cast<int>(found.size());
+        }
+        // A physics step: the volume pairs with exactly the colliders that touch it.
+        t.Run(1, 0.02f);
+        size_t touching = 0;
+        bool borderline = false;
+        const Vec3 at = volume->gameObject().position();
+        for (const Collider* c : colliders) {
+            if (c == volume) continue;
+            const float d = glm::length(c->ClosestPoint(at) - at);
+            borderline |= std::abs(d - 1.5f) < 2e-3f;
+            if (d <= 1.5f + 1e-3f) ++touching;
+        }
+        if (!borderline) {
+            EXPECT_EQ(world.triggerPairCount(), touching) << "frame " << frame;
+        }
+        if (touching > 0 && kind == 2) ++touchingSteps;
+    }
+    // The scene is busy enough to test something.
+    EXPECT_GT(hits, 200);
+    EXPECT_GT(limbHits, 40);
+    EXPECT_GT(overlapsFound, 30);
+    EXPECT_GT(touchingSteps, 5);
+}
+
+}  // namespace
