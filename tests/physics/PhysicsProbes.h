@@ -1,10 +1,12 @@
 #pragma once
 // Small components for the physics and navigation tests.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
@@ -64,5 +66,41 @@ private:
 inline void TriggerProbe::Describe(TypeBuilder<TriggerProbe>& t) { t.Field("onEnter", &TriggerProbe::onEnter); }
 
 inline void RegisterPhysicsProbes() { Registry::Global().Add<TriggerProbe>(); }
+
+// Where the ray from `origin` along unit `direction` first enters `collider` within `length`
+// metres, found with nothing but ClosestPoint: step by the distance to the shape (never past its
+// surface) until it is reached. -1 for a miss, and for a collider that holds the origin.
+// `approach` gets the nearest the ray came.
+inline float TraceInto(const Collider& collider, Vec3 origin, Vec3 direction, float length, float& approach) {
+    float t = 0;
+    approach = kInfinity;
+    for (int i = 0; i < 20000 && t <= length; ++i) {
+        const Vec3 p = origin + direction * t;
+        const float gap = glm::length(collider.ClosestPoint(p) - p);
+        approach = std::min(approach, gap);
+        if (gap < 1e-5f) return i == 0 ? -1 : t;
+        t += gap;
+    }
+    return -1;
+}
+
+// The collider the march meets first among `colliders` on a layer in `mask` (null for none):
+// `nearest` gets its distance, `grazing` the nearest any missed collider came to the ray.
+inline const Collider* MarchNearest(const std::vector<Collider*>& colliders, Vec3 origin, Vec3 direction, float length,
+                                    uint32_t mask, float& nearest, float& grazing) {
+    nearest = grazing = kInfinity;
+    const Collider* marched = nullptr;
+    for (const Collider* c : colliders) {
+        if (!(LayerBit(c->gameObject().layer) & mask)) continue;
+        float approach;
+        const float d = TraceInto(*c, origin, direction, length, approach);
+        if (d >= 0 && d < nearest) {
+            nearest = d;
+            marched = c;
+        }
+        if (d < 0) grazing = std::min(grazing, approach);
+    }
+    return marched;
+}
 
 }  // namespace vr::test

@@ -12,28 +12,13 @@
 
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "tests/physics/PhysicsProbes.h"
 #include "tests/support/TestEngine.h"
 
 using namespace vr;
 using namespace vr::test;
 
 namespace {
-
-// Where the ray first enters `collider` within `length`, by stepping the distance to the shape
-// (never past its surface); -1 for a miss and for a collider that holds the origin. `approach`
-// gets the nearest the ray came.
-float March(const Collider& collider, Vec3 origin, Vec3 direction, float length, float& approach) {
-    float t = 0;
-    approach = kInfinity;
-    for (int i = 0; i < 20000 && t <= length; ++i) {
-        const Vec3 p = origin + direction * t;
-        const float gap = glm::length(collider.ClosestPoint(p) - p);
-        approach = std::min(approach, gap);
-        if (gap < 1e-5f) return i == 0 ? -1 : t;
-        t += gap;
-    }
-    return -1;
-}
 
 // An enemy: a code-moved root box on layer 11 and three kinematic bones on layer 9 (hips box,
 // head sphere two links up, leg capsule), the hips scaled.
@@ -98,18 +83,8 @@ TEST(MovingRagdolls, EveryQueryFindsTheLimbsWhereTheirBonesNowStand) {
             // Rays at a head stop just past it: nothing further on may make the limb count.
             const float length = r % 2 ? uniform(1, 14) : glm::length(target - origin) + 0.3f;
             const uint32_t mask = r % 3 == 0 ? kAllLayers : r % 3 == 1 ? LayerBit(9) : LayerBit(11);
-            float nearest = kInfinity, grazing = kInfinity;
-            const Collider* marched = nullptr;
-            for (const Collider* c : colliders) {
-                if (!(LayerBit(c->gameObject().layer) & mask)) continue;
-                float approach;
-                const float d = March(*c, origin, direction, length, approach);
-                if (d >= 0 && d < nearest) {
-                    nearest = d;
-                    marched = c;
-                }
-                if (d < 0) grazing = std::min(grazing, approach);
-            }
+            float nearest, grazing;
+            const Collider* marched = MarchNearest(colliders, origin, direction, length, mask, nearest, grazing);
             RaycastHit hit;
             const bool found = Raycast(t.scene(), origin, direction, hit, length, mask);
             if (grazing < 1e-3f || (marched && nearest > length - 1e-3f)) continue;

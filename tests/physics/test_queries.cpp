@@ -162,22 +162,6 @@ TEST(Raycast, BadInputHitsNothing) {
     EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, nan, kAllLayers), "none");
 }
 
-// Where the ray from `origin` along unit `direction` first enters `collider` within `length`
-// metres, found with nothing but ClosestPoint: step by the distance to the shape (never past its
-// surface) until it is reached. -1 for a miss, and for a collider that holds the origin.
-// `approach` gets the nearest the ray came.
-float TraceInto(const Collider& collider, Vec3 origin, Vec3 direction, float length, float& approach) {
-    float t = 0;
-    approach = kInfinity;
-    for (int i = 0; i < 20000 && t <= length; ++i) {
-        const Vec3 p = origin + direction * t;
-        const float gap = glm::length(collider.ClosestPoint(p) - p);
-        approach = std::min(approach, gap);
-        if (gap < 1e-5f) return i == 0 ? -1 : t;
-        t += gap;
-    }
-    return -1;
-}
 
 // Boxes, spheres and capsules are tested by the engine's own exact code. On random scenes its
 // hits must be where a plain march along the ray meets the shapes, and nearly always what
@@ -231,17 +215,8 @@ TEST(Raycast, ExactShapeTestsAgreeWithAMarchAndWithTheGeneralRay) {
             const float length = uniform(0.5f, 25);
             const std::string where = fmt::format("scene {} ray {}", scene, r);
             // The march: the nearest entry over every collider; rays that only graze are left out.
-            float nearest = kInfinity, grazing = kInfinity;
-            const Collider* marched = nullptr;
-            for (const Collider* c : colliders) {
-                float approach;
-                const float d = TraceInto(*c, origin, direction, length, approach);
-                if (d >= 0 && d < nearest) {
-                    nearest = d;
-                    marched = c;
-                }
-                if (d < 0) grazing = std::min(grazing, approach);
-            }
+            float nearest, grazing;
+            const Collider* marched = MarchNearest(colliders, origin, direction, length, kAllLayers, nearest, grazing);
             RaycastHit exact, general;
             world.generalShapeTests = false;
             const bool exactHit = Raycast(t.scene(), origin, direction, exact, length, kAllLayers);
