@@ -92,6 +92,7 @@ struct ColliderSlot {
     // its boxes and its place in the ray grid are old ones, and nothing may use them.
     bool deferrable = false;
     bool stale = false;
+    bool inPartsGrid = false;  // filed in the ray grid of body parts (Impl::partsGrid)
     Collider::Shape kind = Collider::Shape::Box;
     RayGridPlace gridPlace;  // where the ray grid files it
     uint64_t serial = 0;  // order of entry into the world
@@ -154,6 +155,7 @@ struct BodySlot {
     const GameObject* top = nullptr;
     float reach = 0;
     Vec3 boundMin{0}, boundMax{0};
+    Vec3 filedMin{0}, filedMax{0};  // the box it is filed by in the grid: the bound and some
     uint32_t layers = 0;
     RayGridPlace gridPlace;
 };
@@ -344,6 +346,11 @@ struct PhysicsWorld::Impl {
     btHashedOverlappingPairCache triggerPairs;
     // Short rays find their candidates here (see RayGrid.h); long ones walk the tree above.
     RayGrid<ColliderSlot> rayGrid;
+    // The parts of kinematic bodies (a horde's limbs) have a grid of their own, which a ray
+    // walks only when it asks for one of their layers: a horde's sight rays ask for others.
+    RayGrid<ColliderSlot> partsGrid;
+    uint32_t partsLayers = 0;  // every layer of a collider in partsGrid (and perhaps more)
+    uint32_t partsLayerChanges = 0;
     bool queryChanged = true;  // a box in the query world moved or came since the last search
 
     // Rigid-body simulation: bodies and static copies of the solid colliders without a body.
@@ -569,7 +576,13 @@ struct PhysicsWorld::Impl {
         const btVector3 widen(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
         min -= widen;
         max += widen;
-        rayGrid.Put(&s, s.gridPlace, FromBt(min), FromBt(max));
+        if (s.inPartsGrid != s.deferrable) {
+            (s.inPartsGrid ? partsGrid : rayGrid).Remove(&s, s.gridPlace);
+            s.inPartsGrid = s.deferrable;
+            s.gridPlace.seen = 0;  // the other grid counts its walks from its own start
+        }
+        if (s.inPartsGrid) partsLayers |= LayerBit(o.layer);
+        (s.inPartsGrid ? partsGrid : rayGrid).Put(&s, s.gridPlace, FromBt(min), FromBt(max));
         if (btBroadphaseProxy* proxy = s.query.getBroadphaseHandle()) {
             queryBroadphase.setAabb(proxy, min, max, &queryDispatcher);
             queryChanged = true;
@@ -770,7 +783,8 @@ struct PhysicsWorld::Impl {
     void PlaceLoose(BodySlot& b) {
         if (!b.loose) return;
         b.loose = false;
-        looseGrid.Remove(&b, b.gridPlace);
+        // It stays filed where it was (the queries pass over bodies that do not wait): when it
+        // waits again a step later it is most often still inside the box it was filed by.
         BodySlot* last = looseBodies.back();
         looseBodies[b.looseIndex] = last;
         last->looseIndex = b.looseIndex;
@@ -871,7 +885,15 @@ struct PhysicsWorld::Impl {
             }
             b->boundMin = lo;
             b->boundMax = hi;
-            looseGrid.Put(b, b->gridPlace, lo, hi);
+            // Filed with room to spare, so that a walking body is filed again every few steps.
+            const bool inside = lo.x >= b->filedMin.x && lo.y >= b->filedMin.y && lo.z >= b->filedMin.z &&
+                                hi.x <= b->filedMax.x && hi.y <= b->filedMax.y && hi.z <= b->filedMax.z;
+            if (!b->gridPlace.filed || !inside) {
+                constexpr float kSpare = 0.5f;
+                b->filedMin = lo - kSpare;
+                b->filedMax = hi + kSpare;
+                looseGrid.Put(b, b->gridPlace, b->filedMin, b->filedMax);
+            }
         }
     }
 
@@ -883,7 +905,7 @@ struct PhysicsWorld::Impl {
         PrepareLooseBounds();
         toPlace.clear();
         auto consider = [&](BodySlot* b) {
-            if ((b->layers & mask) && SegmentMeetsBox(origin, unit, length, b->boundMin, b->boundMax)) toPlace.push_back(b);
+            if (b->loose && (b->layers & mask) && SegmentMeetsBox(origin, unit, length, b->boundMin, b->boundMax)) toPlace.push_back(b);
         };
         if (length <= kGridRayLength)
             looseGrid.Walk(origin, unit, length, [&](BodySlot* b, float reach) {
@@ -898,7 +920,7 @@ struct PhysicsWorld::Impl {
     // Adds to toPlace the waiting bodies on a layer in `mask` whose bounds meet the box.
     void CollectLooseInBox(const Vec3& min, const Vec3& max, uint32_t mask) {
         auto consider = [&](BodySlot* b) {
-            if ((b->layers & mask) && BoxesMeet(min, max, b->boundMin, b->boundMax)) toPlace.push_back(b);
+            if (b->loose && (b->layers & mask) && BoxesMeet(min, max, b->boundMin, b->boundMax)) toPlace.push_back(b);
         };
         constexpr int kMaxColumns = 64;
         if (!looseGrid.VisitArea(min, max, kMaxColumns, consider))
@@ -934,6 +956,18 @@ struct PhysicsWorld::Impl {
     // Queries see objects where they are now.
     void SyncForQuery() { SyncMoved(); }
 
+    // The layers of the colliders in partsGrid, read again after a layer changed anywhere.
+    uint32_t PartsLayers() {
+        const uint32_t changes = ObjectLayer::changes();
+        if (changes != partsLayerChanges) {
+            partsLayerChanges = changes;
+            partsLayers = 0;
+            for (const auto& c : colliders)
+                if (c->inPartsGrid) partsLayers |= LayerBit(c->object->layer);
+        }
+        return partsLayers;
+    }
+
     void AddCollider(Collider& c) {
         auto slot = std::make_unique<ColliderSlot>();
         ColliderSlot& s = *slot;
@@ -967,7 +1001,7 @@ struct PhysicsWorld::Impl {
     }
 
     void DetachCollider(ColliderSlot& s) {
-        rayGrid.Remove(&s, s.gridPlace);
+        (s.inPartsGrid ? partsGrid : rayGrid).Remove(&s, s.gridPlace);
         if (s.query.getBroadphaseHandle()) RemoveQuery(s);
         if (s.solid) {
             dynWorld.removeCollisionObject(s.solid.get());
@@ -1288,6 +1322,7 @@ struct PhysicsWorld::Impl {
         BodySlot* bp = r.slot_;
         if (!bp) return;
         PlaceLoose(*bp);
+        looseGrid.Remove(bp, bp->gridPlace);
         // Joints of other bodies may point at this one: drop them all, they are rebuilt.
         for (auto& other : bodies)
             if (other->joint) {
@@ -1458,10 +1493,13 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     impl_->PlaceLooseOnRay(origin, unit, reach, layerMask);
     const Vec3 to = origin + unit * reach;
     NearestRayHit cb(origin, unit, reach, layerMask, generalShapeTests);
-    if (reach <= kGridRayLength)
+    if (reach <= kGridRayLength) {
         impl_->rayGrid.Walk(origin, unit, reach, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
-    else
+        if (layerMask & impl_->PartsLayers())
+            impl_->partsGrid.Walk(origin, unit, cb.nearest, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
+    } else {
         impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);
+    }
     if (recordRays) {
         const Vec3 stop = cb.hit ? origin + unit * cb.nearest : to;
         impl_->rayLines.push_back({origin, stop, cb.hit ? Color{1, 0, 0, 1} : Color{0.5f, 0.5f, 0.5f, 1}});
