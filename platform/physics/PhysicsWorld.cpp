@@ -104,9 +104,8 @@ struct ColliderSlot {
     // Findable and on a layer in `mask`. The layer is looked at first: most candidates of a
     // short ray in a horde are limbs on layers it does not ask for, and their components need
     // not be read.
-    bool FindableIn(uint32_t mask) const {
-        return !dead && !stale && (LayerBit(object->layer) & mask) && !collider->destroying();
-    }
+    bool FindableIn(uint32_t mask) const { return !dead && !stale && (layerBit & mask) && !collider->destroying(); }
+    uint32_t layerBit = 0;  // LayerBit of its object's layer as the world last read it (Impl::NoteLayers)
 
     btCollisionObject query;                    // in the query world: rays, overlaps, triggers
     std::unique_ptr<btCollisionShape> shape;
@@ -127,6 +126,8 @@ struct ColliderSlot {
     btTransform xform = btTransform::getIdentity();
 };
 
+struct LooseTree;
+
 struct BodySlot {
     Rigidbody* rigidbody = nullptr;
     GameObject* object = nullptr;
@@ -145,18 +146,29 @@ struct BodySlot {
     Vec3 lastPosition{0};
     Quat lastRotation{1, 0, 0, 0};
     int depth = 0;
-    // Some of its parts wait to be placed (loose): a world box that holds them wherever their
-    // objects now stand, the layers they are on, and its place among the waiting bodies.
-    // The bound is a sphere round the top ancestor of its waiting parts (`top`, null when
-    // they have different ones) of `reach` metres, kept while no link changed.
+    // Some of its parts wait to be placed (loose): it is then listed in the waiting tree of its
+    // anchor (see LooseTree). `reach`: how far its waiting parts reach from the anchor's origin
+    // (kept while no link changed); `layers`: the layers they are on.
     bool loose = false;
     bool reachDirty = true;
-    size_t looseIndex = 0;
-    const GameObject* top = nullptr;
+    LooseTree* tree = nullptr;
+    size_t inTree = 0;
     float reach = 0;
+    uint32_t layers = 0;
+};
+
+// The waiting bodies under one anchor (a top object's child, or a top object: an enemy's hips),
+// found by one bound: a box round the anchor's position as wide as the farthest of their parts
+// reaches.
+struct LooseTree {
+    const GameObject* anchor = nullptr;
+    std::vector<BodySlot*> bodies;
+    size_t index = 0;  // in Impl::looseTrees while it has bodies
+    float reach = 0;
+    bool reachDirty = true;
+    uint32_t layers = 0;
     Vec3 boundMin{0}, boundMax{0};
     Vec3 filedMin{0}, filedMax{0};  // the box it is filed by in the grid: the bound and some
-    uint32_t layers = 0;
     RayGridPlace gridPlace;
 };
 
@@ -270,9 +282,12 @@ struct NearestRayHit : btBroadphaseRayCallback {
     }
     // Tests one collider; returns how far the ray still needs to look.
     float Offer(const ColliderSlot* s) {
-        if (!s || !s->FindableIn(mask)) return nearest;
+        // As FindableIn, with the shape tested before the components are read: most candidates
+        // of a short ray in a crowd miss.
+        if (!s || s->dead || s->stale || !(s->layerBit & mask)) return nearest;
         ShapeRayHit h;
-        if (RayCollider(*s, origin, direction, nearest, general, h) && (h.distance < nearest || !hit)) {
+        if (RayCollider(*s, origin, direction, nearest, general, h) && (h.distance < nearest || !hit) &&
+            !s->collider->destroying()) {
             nearest = h.distance;
             hit = s;
             normal = h.normal;
@@ -375,16 +390,19 @@ struct PhysicsWorld::Impl {
     std::vector<Handle> moved;
     bool endingScene = false;
 
-    // Kinematic bodies whose parts wait to be placed (see PlaceLoose), found by their bounds in
-    // a grid of their own; the layers of all waiting parts. Bounds and layers are taken again
-    // after something moved or a layer changed anywhere.
-    std::vector<BodySlot*> looseBodies;
-    RayGrid<BodySlot> looseGrid;
+    // Kinematic bodies whose parts wait to be placed (see PlaceLoose), by anchor, found by their
+    // trees' bounds in a grid of their own; the layers of all waiting parts. Bounds and layers
+    // are taken again after something moved or a layer changed anywhere. Tree records are kept
+    // for the world's life (one per object slot that was ever an anchor).
+    std::vector<LooseTree*> looseTrees;
+    ObjectTable<LooseTree> treeByAnchor;
+    std::vector<std::unique_ptr<LooseTree>> treeStore;
+    RayGrid<LooseTree> looseGrid;
     uint32_t looseLayers = 0;
     bool looseBoundsDirty = false;
     uint32_t looseLayerChanges = 0;
     uint64_t looseLinkChanges = 0;
-    std::vector<BodySlot*> toPlace;
+    std::vector<LooseTree*> toPlace;
     std::vector<ColliderSlot*> triggerSlots;  // this step's trigger volumes
 
     // Trigger pairs: the ones overlapping after the last step, sorted by serials.
@@ -770,25 +788,58 @@ struct PhysicsWorld::Impl {
         BodySlot& b = *s.body;
         if (!b.loose) {
             b.loose = true;
-            b.looseIndex = looseBodies.size();
-            looseBodies.push_back(&b);
             b.layers = 0;
+            const GameObject* anchor = b.object;
+            while (anchor->parent() && anchor->parent()->parent()) anchor = anchor->parent();
+            LooseTree& t = TreeOf(*anchor);
+            if (t.bodies.empty()) {
+                t.index = looseTrees.size();
+                looseTrees.push_back(&t);
+                t.layers = 0;
+            }
+            b.tree = &t;
+            b.inTree = t.bodies.size();
+            t.bodies.push_back(&b);
         }
         b.reachDirty = true;
+        b.tree->reachDirty = true;
         const uint32_t bit = LayerBit(s.object->layer);
         b.layers |= bit;
+        b.tree->layers |= bit;
         looseLayers |= bit;
+    }
+
+    LooseTree& TreeOf(const GameObject& anchor) {
+        LooseTree*& t = treeByAnchor[anchor];
+        if (!t) {
+            treeStore.push_back(std::make_unique<LooseTree>());
+            t = treeStore.back().get();
+        }
+        if (t->anchor != &anchor) {
+            // The slot of an object that went (its tree had emptied), now another's.
+            t->anchor = &anchor;
+            t->reachDirty = true;
+        }
+        return *t;
     }
 
     void PlaceLoose(BodySlot& b) {
         if (!b.loose) return;
         b.loose = false;
-        // It stays filed where it was (the queries pass over bodies that do not wait): when it
-        // waits again a step later it is most often still inside the box it was filed by.
-        BodySlot* last = looseBodies.back();
-        looseBodies[b.looseIndex] = last;
-        last->looseIndex = b.looseIndex;
-        looseBodies.pop_back();
+        LooseTree& t = *b.tree;
+        BodySlot* lastBody = t.bodies.back();
+        t.bodies[b.inTree] = lastBody;
+        lastBody->inTree = b.inTree;
+        t.bodies.pop_back();
+        if (t.bodies.empty()) {
+            // It stays filed where it was (queries pass over trees that wait for nothing): when
+            // it waits again a step later it is most often still inside the box it was filed by.
+            LooseTree* lastTree = looseTrees.back();
+            looseTrees[t.index] = lastTree;
+            lastTree->index = t.index;
+            looseTrees.pop_back();
+        }
+        b.tree = nullptr;
         b.moved = true;
         for (ColliderSlot* c : b.colliders)
             if (c->stale) {
@@ -797,8 +848,12 @@ struct PhysicsWorld::Impl {
             }
     }
 
+    void PlaceTree(LooseTree& t) {
+        while (!t.bodies.empty()) PlaceLoose(*t.bodies.back());
+    }
+
     void PlaceAllLoose() {
-        while (!looseBodies.empty()) PlaceLoose(*looseBodies.back());
+        while (!looseTrees.empty()) PlaceTree(*looseTrees.back());
     }
 
     static bool Deferrable(const ColliderSlot& s) {
@@ -809,12 +864,14 @@ struct PhysicsWorld::Impl {
         for (ColliderSlot* c : b.colliders) c->deferrable = Deferrable(*c);
     }
 
-    // How far a waiting part reaches from its top ancestor's origin wherever its object now
-    // stands, from local offsets and scales alone (no world pose is composed; turns cannot
-    // lengthen a link): each link's offset scaled by the largest scales above it, and the
-    // shape's own reach. Bullet's margins, its contact threshold and the shapes' smallest size
-    // are inside the 5 cm added.
-    static float LooseReach(const ColliderSlot& s, const GameObject*& top) {
+    // How far a waiting part reaches from its anchor's origin wherever its object now stands,
+    // from local offsets and scales alone (no world pose is composed; turns cannot lengthen a
+    // link): each link's offset scaled by the largest scales above it, and the shape's own
+    // reach. Bullet's margins, its contact threshold and the shapes' smallest size are inside
+    // the 5 cm added. Infinite when the part is no longer under the anchor, or the anchor no
+    // longer a top object's child.
+    // The anchor is only looked at once the walk up from the part has met it (it may be gone).
+    static float LooseReach(const ColliderSlot& s, const GameObject* anchor) {
         float extent = 0;
         switch (s.kind) {
             case Collider::Shape::Box: extent = 0.5f * glm::length(Vec3(s.params)); break;
@@ -822,11 +879,26 @@ struct PhysicsWorld::Impl {
             case Collider::Shape::Capsule: extent = std::abs(s.params.x) + 0.5f * std::abs(s.params.y); break;
             case Collider::Shape::Mesh: break;
         }
+        constexpr float kEverywhere = std::numeric_limits<float>::infinity();
         const GameObject* o = s.object;
         float r = MaxAbs(o->localScale()) * (glm::length(s.collider->center) + extent);
-        for (; o->parent(); o = o->parent()) r = MaxAbs(o->parent()->localScale()) * (glm::length(o->localPosition()) + r);
-        top = o;
+        for (; o != anchor; o = o->parent()) {
+            if (!o->parent()) return kEverywhere;
+            r = MaxAbs(o->parent()->localScale()) * (glm::length(o->localPosition()) + r);
+        }
+        if (const GameObject* top = anchor->parent()) {
+            if (top->parent()) return kEverywhere;
+            r *= MaxAbs(top->localScale());
+        }
         return r * (1 + 1e-4f) + 0.05f;
+    }
+
+    // The anchor's world position from its and its top object's local transforms (as the scene
+    // composes it).
+    static Vec3 AnchorPosition(const GameObject& anchor) {
+        const GameObject* top = anchor.parent();
+        if (!top) return anchor.localPosition();
+        return top->localPosition() + top->localRotation() * (top->localScale() * anchor.localPosition());
     }
 
     // Layers of the waiting parts, read again after a layer changed anywhere.
@@ -835,16 +907,20 @@ struct PhysicsWorld::Impl {
         if (layerChanges == looseLayerChanges) return;
         looseLayerChanges = layerChanges;
         looseLayers = 0;
-        for (BodySlot* b : looseBodies) {
-            b->layers = 0;
-            for (const ColliderSlot* c : b->colliders)
-                if (c->stale) b->layers |= LayerBit(c->object->layer);
-            looseLayers |= b->layers;
+        for (LooseTree* t : looseTrees) {
+            t->layers = 0;
+            for (BodySlot* b : t->bodies) {
+                b->layers = 0;
+                for (const ColliderSlot* c : b->colliders)
+                    if (c->stale) b->layers |= LayerBit(c->object->layer);
+                t->layers |= b->layers;
+            }
+            looseLayers |= t->layers;
         }
     }
 
-    // Bounds of the waiting bodies as their objects now stand: a read of each top ancestor's
-    // position, unless a link changed (the reaches are then taken again).
+    // Bounds of the waiting trees as their objects now stand: a read of each anchor's position,
+    // unless a link changed (the reaches are then taken again).
     void PrepareLooseBounds() {
         const uint64_t links = scene.linkChanges();
         const bool relinked = links != looseLinkChanges;
@@ -852,94 +928,89 @@ struct PhysicsWorld::Impl {
         looseBoundsDirty = false;
         looseLinkChanges = links;
         constexpr float kHuge = std::numeric_limits<float>::max();
-        for (BodySlot* b : looseBodies) {
-            Vec3 lo(kHuge), hi(-kHuge);
-            if (relinked || b->reachDirty || !b->top) {
-                b->reachDirty = false;
-                b->reach = 0;
-                b->top = nullptr;
-                bool first = true;
-                for (const ColliderSlot* c : b->colliders) {
-                    if (!c->stale) continue;
-                    const GameObject* top = nullptr;
-                    const float r = LooseReach(*c, top);
-                    const Vec3 at = top->localPosition();
-                    lo = glm::min(lo, at - r);
-                    hi = glm::max(hi, at + r);
-                    b->reach = std::max(b->reach, r);
-                    if (first) b->top = top;
-                    else if (top != b->top) b->top = nullptr;  // parts under different tops: a box each time
-                    first = false;
+        for (LooseTree* t : looseTrees) {
+            if (relinked || t->reachDirty) {
+                t->reachDirty = false;
+                t->reach = 0;
+                for (BodySlot* b : t->bodies) {
+                    if (relinked || b->reachDirty) {
+                        b->reachDirty = false;
+                        b->reach = 0;
+                        for (const ColliderSlot* c : b->colliders)
+                            if (c->stale) b->reach = std::max(b->reach, LooseReach(*c, t->anchor));
+                    }
+                    t->reach = std::max(t->reach, b->reach);
                 }
             }
-            if (b->top) {
-                const Vec3 at = b->top->localPosition();
-                const float r = b->reach + 1e-6f * MaxAbs(at);  // rounding far from the origin
-                lo = at - r;
-                hi = at + r;
+            // An infinite reach: a part left its anchor (whose object may be gone since).
+            Vec3 lo(-kHuge), hi(kHuge);  // nowhere in particular: met by everything
+            if (std::isfinite(t->reach)) {
+                const Vec3 at = AnchorPosition(*t->anchor);
+                const float r = t->reach + 1e-6f * MaxAbs(at);  // rounding far from the origin
+                const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+                if (finite(at - r) && finite(at + r)) {
+                    lo = at - r;
+                    hi = at + r;
+                }
             }
-            const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-            if (!finite(lo) || !finite(hi)) {
-                lo = Vec3(-kHuge);  // nowhere in particular: met by everything
-                hi = Vec3(kHuge);
-            }
-            b->boundMin = lo;
-            b->boundMax = hi;
-            // Filed with room to spare, so that a walking body is filed again every few steps.
-            const bool inside = lo.x >= b->filedMin.x && lo.y >= b->filedMin.y && lo.z >= b->filedMin.z &&
-                                hi.x <= b->filedMax.x && hi.y <= b->filedMax.y && hi.z <= b->filedMax.z;
-            if (!b->gridPlace.filed || !inside) {
+            t->boundMin = lo;
+            t->boundMax = hi;
+            // Filed with room to spare, so that a walking enemy is filed again every few steps.
+            const bool inside = lo.x >= t->filedMin.x && lo.y >= t->filedMin.y && lo.z >= t->filedMin.z &&
+                                hi.x <= t->filedMax.x && hi.y <= t->filedMax.y && hi.z <= t->filedMax.z;
+            if (!t->gridPlace.filed || !inside) {
                 constexpr float kSpare = 0.5f;
-                b->filedMin = lo - kSpare;
-                b->filedMax = hi + kSpare;
-                looseGrid.Put(b, b->gridPlace, b->filedMin, b->filedMax);
+                t->filedMin = lo - kSpare;
+                t->filedMax = hi + kSpare;
+                looseGrid.Put(t, t->gridPlace, t->filedMin, t->filedMax);
             }
         }
     }
 
-    // Places the waiting bodies on a layer in `mask` whose bounds the segment crosses.
+    // Places the waiting trees with a part on a layer in `mask` whose bounds the segment crosses.
     void PlaceLooseOnRay(const Vec3& origin, const Vec3& unit, float length, uint32_t mask) {
-        if (looseBodies.empty()) return;
+        if (looseTrees.empty()) return;
         PrepareLooseLayers();
         if (!(mask & looseLayers)) return;
         PrepareLooseBounds();
         toPlace.clear();
-        auto consider = [&](BodySlot* b) {
-            if (b->loose && (b->layers & mask) && SegmentMeetsBox(origin, unit, length, b->boundMin, b->boundMax)) toPlace.push_back(b);
+        auto consider = [&](LooseTree* t) {
+            if (!t->bodies.empty() && (t->layers & mask) && SegmentMeetsBox(origin, unit, length, t->boundMin, t->boundMax))
+                toPlace.push_back(t);
         };
         if (length <= kGridRayLength)
-            looseGrid.Walk(origin, unit, length, [&](BodySlot* b, float reach) {
-                consider(b);
+            looseGrid.Walk(origin, unit, length, [&](LooseTree* t, float reach) {
+                consider(t);
                 return reach;
             });
         else
-            for (BodySlot* b : looseBodies) consider(b);
-        for (BodySlot* b : toPlace) PlaceLoose(*b);
+            for (LooseTree* t : looseTrees) consider(t);
+        for (LooseTree* t : toPlace) PlaceTree(*t);
     }
 
-    // Adds to toPlace the waiting bodies on a layer in `mask` whose bounds meet the box.
+    // Adds to toPlace the waiting trees with a part on a layer in `mask` whose bounds meet the box.
     void CollectLooseInBox(const Vec3& min, const Vec3& max, uint32_t mask) {
-        auto consider = [&](BodySlot* b) {
-            if (b->loose && (b->layers & mask) && BoxesMeet(min, max, b->boundMin, b->boundMax)) toPlace.push_back(b);
+        auto consider = [&](LooseTree* t) {
+            if (!t->bodies.empty() && (t->layers & mask) && BoxesMeet(min, max, t->boundMin, t->boundMax)) toPlace.push_back(t);
         };
         constexpr int kMaxColumns = 64;
         if (!looseGrid.VisitArea(min, max, kMaxColumns, consider))
-            for (BodySlot* b : looseBodies) consider(b);
+            for (LooseTree* t : looseTrees) consider(t);
     }
 
     void PlaceLooseInBox(const Vec3& min, const Vec3& max, uint32_t mask) {
-        if (looseBodies.empty()) return;
+        if (looseTrees.empty()) return;
         PrepareLooseLayers();
         if (!(mask & looseLayers)) return;
         PrepareLooseBounds();
         toPlace.clear();
         CollectLooseInBox(min, max, mask);
-        for (BodySlot* b : toPlace) PlaceLoose(*b);
+        for (LooseTree* t : toPlace) PlaceTree(*t);
     }
 
-    // Places the waiting bodies that this step's trigger volumes may touch.
+    // Places the waiting trees that this step's trigger volumes may touch.
     void PlaceLooseNearTriggers() {
-        if (looseBodies.empty() || triggerSlots.empty()) return;
+        if (looseTrees.empty() || triggerSlots.empty()) return;
         PrepareLooseLayers();
         PrepareLooseBounds();
         toPlace.clear();
@@ -950,11 +1021,23 @@ struct PhysicsWorld::Impl {
             t->shape->getAabb(t->xform, min, max);
             CollectLooseInBox(FromBt(min) - pad, FromBt(max) + pad, kAllLayers);
         }
-        for (BodySlot* b : toPlace) PlaceLoose(*b);
+        for (LooseTree* t : toPlace) PlaceTree(*t);
     }
 
-    // Queries see objects where they are now.
-    void SyncForQuery() { SyncMoved(); }
+    // Queries see objects where they are now, on the layers they are on now.
+    void SyncForQuery() {
+        SyncMoved();
+        NoteLayers();
+    }
+
+    // Each collider's layer bit, read again from the objects after a layer changed anywhere.
+    uint32_t layerChangesNoted = 0;
+    void NoteLayers() {
+        const uint32_t changes = ObjectLayer::changes();
+        if (changes == layerChangesNoted) return;
+        layerChangesNoted = changes;
+        for (auto& c : colliders) c->layerBit = LayerBit(c->object->layer);
+    }
 
     // The layers of the colliders in partsGrid, read again after a layer changed anywhere.
     uint32_t PartsLayers() {
@@ -976,6 +1059,7 @@ struct PhysicsWorld::Impl {
         s.serial = nextSerial++;
         s.kind = c.shape();
         s.isTrigger = c.isTrigger;
+        s.layerBit = LayerBit(s.object->layer);
         s.query.setUserPointer(&s);
         s.query.setActivationState(DISABLE_DEACTIVATION);
         s.index = colliders.size();
@@ -1322,7 +1406,6 @@ struct PhysicsWorld::Impl {
         BodySlot* bp = r.slot_;
         if (!bp) return;
         PlaceLoose(*bp);
-        looseGrid.Remove(bp, bp->gridPlace);
         // Joints of other bodies may point at this one: drop them all, they are rebuilt.
         for (auto& other : bodies)
             if (other->joint) {

@@ -137,4 +137,30 @@ TEST(MovingRagdolls, EveryQueryFindsTheLimbsWhereTheirBonesNowStand) {
     EXPECT_GT(touchingSteps, 5);
 }
 
+// A limb taken from its enemy and put under another object, then the enemy destroyed: the limb
+// is still found where it now stands.
+TEST(MovingRagdolls, ALimbMovedUnderAnotherObjectIsFoundAfterItsEnemyWent) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Holder", "position": [10, 0, 0]},
+        {"name": "Enemy", "children": [{"name": "Hips", "layer": 9, "position": [0, 1, 0],
+            "components": [{"type": "BoxCollider", "fields": {"size": [0.4, 0.3, 0.25]}}, {"type": "Rigidbody", "fields": {"isKinematic": true}}],
+            "children": [{"name": "Head", "layer": 9, "position": [0, 0.6, 0],
+                "components": [{"type": "SphereCollider", "fields": {"radius": 0.2}}, {"type": "Rigidbody", "fields": {"isKinematic": true}}]}]}]}
+    ]})"));
+    GameObject* enemy = t.Find("Enemy");
+    GameObject* head = t.Find("Enemy/Hips/Head");
+    enemy->SetPosition(Vec3(1, 0, 0));
+    t.Run(1, 0.02f);
+    head->SetParent(t.Find("Holder"), false);
+    t.scene().Destroy(enemy);
+    t.Run(1, 0.02f);
+    t.Find("Holder")->SetPosition(Vec3(0, 0, 5));
+    t.Run(1, 0.02f);
+    RaycastHit hit;
+    ASSERT_TRUE(Raycast(t.scene(), Vec3(0, 0.6f, 0), kForward, hit, 20, LayerBit(9)));
+    EXPECT_EQ(hit.gameObject.get(), head);
+    EXPECT_NEAR(hit.distance, 4.8f, 1e-3f);
+}
+
 }  // namespace
