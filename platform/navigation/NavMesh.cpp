@@ -799,6 +799,7 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     size_t buckets = 64;
     while (buckets < 2 * static_cast<size_t>(n)) buckets *= 2;
     next.resize(n);
+    cells.resize(n);
     auto cellOf = [&](const Vec3& p) { return glm::ivec2(std::floor(p.x / cell), std::floor(p.z / cell)); };
     auto bucket = [&](glm::ivec2 c) {
         return (static_cast<uint32_t>(c.x) * 73856093u ^ static_cast<uint32_t>(c.y) * 19349663u) & (buckets - 1);
@@ -806,21 +807,24 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     // Who gives way: a walking agent to anything, a stopped agent to an obstacle.
     auto rank = [](const Body& b) { return b.movable ? 2 : b.agent ? 1 : 0; };
     for (int pass = 0; pass < 3; ++pass) {
+        // Each chain lists its bodies from the highest index down, so a body meets only the
+        // later ones by walking a chain until it reaches its own index.
         cellHead.assign(buckets, -1);
         for (int i = 0; i < n; ++i) {
-            const uint32_t h = bucket(cellOf(bodies[i].position));
+            cells[i] = cellOf(bodies[i].position);
+            const uint32_t h = bucket(cells[i]);
             next[i] = cellHead[h];
             cellHead[h] = i;
         }
         for (Body& b : bodies) b.push = Vec3(0);
         for (int i = 0; i < n; ++i) {
             Body& a = bodies[i];
-            const glm::ivec2 home = cellOf(a.position);
+            const glm::ivec2 home = cells[i];
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const glm::ivec2 c = home + glm::ivec2(dx, dz);
-                    for (int j = cellHead[bucket(c)]; j >= 0; j = next[j]) {
-                        if (j <= i || cellOf(bodies[j].position) != c) continue;
+                    for (int j = cellHead[bucket(c)]; j > i; j = next[j]) {
+                        if (cells[j] != c) continue;
                         Body& b = bodies[j];
                         const float reach = a.radius + b.radius;
                         Vec3 d = a.position - b.position;

@@ -58,6 +58,7 @@ struct Separation {
     };
     std::vector<Body> bodies;
     std::vector<int> cellHead, next;
+    std::vector<glm::ivec2> cells;  // each body's cell in this pass
     float cell = 1;
     void Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter);
 };
