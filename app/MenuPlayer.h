@@ -17,7 +17,8 @@
 // A UiButton counts as pressed when its press count goes up; a VrButton (counted by the menu's
 // gaze marker, a child of the head camera) when it fires: its count starts over while the
 // marker stays, or its scene is replaced. While it has a choice to make it turns the head
-// every frame; with none it leaves the head alone. Nothing else of the game is touched.
+// every frame; with none it leaves the head alone. Nothing else of the game is touched. A choice
+// still open at the end of a run fails it (SimScript::Finish).
 
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct MenuChoice {
     enum class Kind { Difficulty, Mission, Button } kind = Kind::Button;
     std::string value;  // the level as written (a number or a name), the scene, or the object name
     float level = 0;    // Difficulty: the value as a number
+    int line = 0;       // the script line that asked for it (0 when none)
     std::string Describe() const;
 };
 
@@ -49,6 +51,8 @@ public:
     bool busy() const { return next_ < choices_.size(); }
     // The choices not pressed yet, in order (for messages and tests).
     std::vector<MenuChoice> pending() const;
+    // True once the current choice's button has been found (the head is turning to it or resting).
+    bool foundCurrent() const { return busy() && !button_.empty(); }
 
 private:
     GameObject* FindButton(Engine& engine, const MenuChoice& choice) const;

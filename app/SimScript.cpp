@@ -205,6 +205,16 @@ void SimScript::RunDue(Engine& engine, long long frameIndex) {
 }
 
 void SimScript::Finish(Engine& engine) {
+    // A choice still open fails the run: a script that names a button the scene never shows
+    // would otherwise pass without having done what it says.
+    if (const std::vector<MenuChoice> open = menu_.pending(); !open.empty()) {
+        std::string why = file_ + ":" + std::to_string(open.front().line) + ": choose " + open.front().Describe() +
+                          ": never pressed, the run ended at frame " + std::to_string(frameIndex_) + " in '" +
+                          engine.activeSceneName() + "' " +
+                          (menu_.foundCurrent() ? "before the press landed" : "with no matching active button in the scene");
+        if (open.size() > 1) why += fmt::format(" ({} more choices after it)", open.size() - 1);
+        failures_.push_back(why);
+    }
     for (size_t i = 0; i < commands_.size(); ++i) {
         const SimCommand& c = commands_[i];
         if (done_[i] || c.verb != "expect") continue;
@@ -299,7 +309,10 @@ void SimScript::Execute(Engine& engine, const SimCommand& c) {
     } else if (c.verb == "choose") {
         std::vector<MenuChoice> choices(c.args.size());
         std::string unused;
-        for (size_t i = 0; i < c.args.size(); ++i) ParseMenuChoice(c.args[i], choices[i], unused);
+        for (size_t i = 0; i < c.args.size(); ++i) {
+            ParseMenuChoice(c.args[i], choices[i], unused);
+            choices[i].line = c.line;
+        }
         menu_.Add(std::move(choices));
     } else if (c.verb == "call" || c.verb == "set") {
         GameObject* object = scene.FindIncludingInactive(c.args[0]);

@@ -54,4 +54,20 @@ TEST(MenuChoices, PressesButtonsByWhatTheyDoAndByName) {
     EXPECT_EQ(t->settings().GetString("NeedScene"), "ActionScene");
 }
 
+TEST(MenuChoices, AChoiceNeverPressedFailsTheRunNamingItsLine) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [{"name": "Head", "tag": "MainCamera"}]})", "Menu"));
+    SimScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("frame 0 expect scene Menu\nframe 2 choose button Nowhere, mission ActionScene\n", "script.txt", error))
+        << error;
+    script.Attach(t.engine());
+    t.Run(30);
+    script.Finish(t.engine());
+    ASSERT_EQ(script.failures().size(), 1u);
+    EXPECT_EQ(script.failures()[0],
+              "script.txt:2: choose button Nowhere: never pressed, the run ended at frame 30 in 'Menu' with no matching "
+              "active button in the scene (1 more choices after it)");
+}
+
 }  // namespace
