@@ -18,7 +18,10 @@ void FlyDemo::Start() { t = &gameObject(); }
 
 void FlyDemo::Update() {
     time += engine().time.deltaTime;
-    t->SetLocalPosition(Vec3(0, 0, Height * std::cos(time / Speed)));
+    // Speed 0 would divide by zero and put the object at NaN; it holds still at +Height, where
+    // every swing starts.
+    const float phase = Speed != 0 ? time / Speed : 0;
+    t->SetLocalPosition(Vec3(0, 0, Height * std::cos(phase)));
 }
 
 }  // namespace vr

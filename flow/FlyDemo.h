@@ -1,7 +1,7 @@
 #pragma once
 // A floating decoration: swings its object along its local z axis between -Height and +Height,
 // local x and y held at 0, starting near +Height. The swing repeats every 2 pi x Speed seconds
-// (Speed 2: about 12.57 s).
+// (Speed 2: about 12.57 s). Speed 0 holds it still at +Height.
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"

@@ -280,4 +280,12 @@ TEST(FloatingDecoration, SwingsAlongLocalZWithAPeriodOfTwoPiTimesSpeed) {
     EXPECT_NEAR(drone->localPosition().z, 0.5f, 1e-3) << "a whole swing: back at +Height";
 }
 
+TEST(FloatingDecoration, SpeedZeroHoldsStillAtHeight) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [{"name": "Drone",
+        "components": [{"type": "FlyDemo", "fields": {"Speed": 0, "Height": 0.5}}]}]})"));
+    t.Run(30);
+    EXPECT_EQ(t.Find("Drone")->localPosition(), Vec3(0, 0, 0.5f));
+}
+
 }  // namespace
