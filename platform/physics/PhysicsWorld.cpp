@@ -80,7 +80,7 @@ private:
 
 // What the world keeps for one collider while it is in the world.
 // What every step's pass over all colliders and every ray's candidates read comes first, so
-// that a collider that did not move costs one cache line.
+// that a collider that did not move costs two cache lines (the pass fetches them ahead).
 struct ColliderSlot {
     Collider* collider = nullptr;
     GameObject* object = nullptr;
@@ -93,10 +93,13 @@ struct ColliderSlot {
     bool deferrable = false;
     bool stale = false;
     bool inPartsGrid = false;  // filed in the ray grid of body parts (Impl::partsGrid)
+    bool isTrigger = false;  // as the shape was built (the fields below too), to see what changed
     Collider::Shape kind = Collider::Shape::Box;
-    RayGridPlace gridPlace;  // where the ray grid files it
+    Vec3 center{0};
+    Vec4 params{0};
     uint64_t serial = 0;  // order of entry into the world
     size_t index = 0;     // in Impl::colliders
+    RayGridPlace gridPlace;  // where the ray grid files it
 
     // Seen by rays, overlaps and new reports: not removed, and neither the collider nor its
     // object marked for destruction (dead for the game until they go at the end of the frame).
@@ -106,6 +109,11 @@ struct ColliderSlot {
     // not be read.
     bool FindableIn(uint32_t mask) const { return !dead && !stale && (layerBit & mask) && !collider->destroying(); }
     uint32_t layerBit = 0;  // LayerBit of its object's layer as the world last read it (Impl::NoteLayers)
+    // A box, sphere or capsule as the exact tests take it (see SimpleShapeOf): made when first
+    // asked for after the collider was placed or reshaped, so a collider that moves every step
+    // costs nothing here until a ray or a volume comes near it.
+    mutable bool simpleReady = false;
+    mutable SimpleShape simple;
 
     btCollisionObject query;                    // in the query world: rays, overlaps, triggers
     std::unique_ptr<btCollisionShape> shape;
@@ -117,12 +125,9 @@ struct ColliderSlot {
     ColliderSlot* nextOnObject = nullptr;       // the next collider of the same object
     btTransform inBody = btTransform::getIdentity();  // its pose in that body's frame
 
-    // What the shape was built from, to see what changed.
+    // What else the shape was built from.
     Vec3 scale{0};
-    Vec3 center{0};
-    Vec4 params{0};
     unsigned meshRevision = 0;
-    bool isTrigger = false;
     btTransform xform = btTransform::getIdentity();
 };
 
@@ -168,8 +173,7 @@ struct LooseTree {
     bool reachDirty = true;
     uint32_t layers = 0;
     Vec3 boundMin{0}, boundMax{0};
-    Vec3 filedMin{0}, filedMax{0};  // the box it is filed by in the grid: the bound and some
-    RayGridPlace gridPlace;
+    RayGridPlace gridPlace;  // filed by the bound and some room to spare
 };
 
 namespace {
@@ -190,8 +194,10 @@ struct TriggerPairFilter : btOverlapFilterCallback {
     }
 };
 
-// A box, sphere or capsule collider as it stands in the world; false for a mesh.
-bool SimpleShapeOf(const ColliderSlot& s, SimpleShape& out) {
+// A box, sphere or capsule collider as it stands in the world; null for a mesh.
+const SimpleShape* SimpleShapeOf(const ColliderSlot& s) {
+    if (s.simpleReady) return &s.simple;
+    SimpleShape& out = s.simple;
     const Vec3 at = FromBt(s.xform.getOrigin());
     switch (s.kind) {
         case Collider::Shape::Box:
@@ -199,12 +205,12 @@ bool SimpleShapeOf(const ColliderSlot& s, SimpleShape& out) {
             out.center = at;
             out.rotation = FromBt(s.xform.getRotation());
             out.halfExtents = FromBt(static_cast<const btBoxShape&>(*s.shape).getHalfExtentsWithMargin());
-            return true;
+            break;
         case Collider::Shape::Sphere:
             out.kind = SimpleShape::Kind::Sphere;
             out.center = at;
             out.radius = static_cast<const btSphereShape&>(*s.shape).getRadius();
-            return true;
+            break;
         case Collider::Shape::Capsule: {
             const auto& capsule = static_cast<const btCapsuleShape&>(*s.shape);
             const Vec3 axis = FromBt(s.xform.getBasis().getColumn(capsule.getUpAxis())) * capsule.getHalfHeight();
@@ -212,19 +218,19 @@ bool SimpleShapeOf(const ColliderSlot& s, SimpleShape& out) {
             out.a = at - axis;
             out.b = at + axis;
             out.radius = capsule.getRadius();
-            return true;
+            break;
         }
-        case Collider::Shape::Mesh: return false;
+        case Collider::Shape::Mesh: return nullptr;
     }
-    return false;
+    s.simpleReady = true;
+    return &out;
 }
 
 // The exact test of one ray against one collider: our own for boxes, spheres and capsules,
 // Bullet's general one for meshes (and for every shape when the world asks for it).
 bool RayCollider(const ColliderSlot& s, const Vec3& origin, const Vec3& direction, float maxDistance, bool general,
                  ShapeRayHit& hit) {
-    SimpleShape shape;
-    if (!general && SimpleShapeOf(s, shape)) return RayShape(shape, origin, direction, maxDistance, hit);
+    if (const SimpleShape* shape = general ? nullptr : SimpleShapeOf(s)) return RayShape(*shape, origin, direction, maxDistance, hit);
     const btVector3 from = ToBt(origin), to = ToBt(origin + direction * maxDistance);
     btCollisionWorld::ClosestRayResultCallback result(from, to);
     result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
@@ -235,24 +241,6 @@ bool RayCollider(const ColliderSlot& s, const Vec3& origin, const Vec3& directio
     const Vec3 n = FromBt(result.m_hitNormalWorld);
     const float nl = glm::length(n);
     hit.normal = nl > 0 ? n / nl : -direction;
-    return true;
-}
-
-// Whether the segment from `origin` along unit `direction` for `length` metres meets the box
-// (true when a value is not finite: such a box is never passed over).
-bool SegmentMeetsBox(const Vec3& origin, const Vec3& direction, float length, const Vec3& min, const Vec3& max) {
-    float enter = 0, leave = length;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(direction[i]) < 1e-12f) {
-            if (origin[i] < min[i] || origin[i] > max[i]) return false;
-            continue;
-        }
-        float a = (min[i] - origin[i]) / direction[i], b = (max[i] - origin[i]) / direction[i];
-        if (a > b) std::swap(a, b);
-        if (a > enter) enter = a;
-        if (b < leave) leave = b;
-        if (enter > leave) return false;
-    }
     return true;
 }
 
@@ -542,6 +530,7 @@ struct PhysicsWorld::Impl {
         }
         std::unique_ptr<btCollisionShape> old = std::move(s.shape);
         s.shape = std::move(shape);
+        s.simpleReady = false;
         s.scale = scale;
         s.params = ShapeParams(c);
         if (s.body) RebuildBody(*s.body);  // before the old shape goes: the compound points at it
@@ -587,6 +576,7 @@ struct PhysicsWorld::Impl {
         const Quat r = o.rotation();
         const Vec3 origin = o.position() + r * (o.lossyScale() * s.collider->center);
         s.xform = btTransform(ToBt(r), ToBt(origin));
+        s.simpleReady = false;
         s.query.setWorldTransform(s.xform);
         // The box Bullet's own update would give it: the shape's, widened by the contact threshold.
         btVector3 min, max;
@@ -600,7 +590,9 @@ struct PhysicsWorld::Impl {
             s.gridPlace.seen = 0;  // the other grid counts its walks from its own start
         }
         if (s.inPartsGrid) partsLayers |= LayerBit(o.layer);
-        (s.inPartsGrid ? partsGrid : rayGrid).Put(&s, s.gridPlace, FromBt(min), FromBt(max));
+        // Room to spare: a walking enemy's box is filed again every few steps, not every step.
+        constexpr float kGridSpare = 0.15f;
+        (s.inPartsGrid ? partsGrid : rayGrid).Put(&s, s.gridPlace, FromBt(min), FromBt(max), kGridSpare);
         if (btBroadphaseProxy* proxy = s.query.getBroadphaseHandle()) {
             queryBroadphase.setAabb(proxy, min, max, &queryDispatcher);
             queryChanged = true;
@@ -754,8 +746,23 @@ struct PhysicsWorld::Impl {
         SyncMoved();
         if (!full) return;
         triggerSlots.clear();
-        for (auto& c : colliders) {
-            ColliderSlot& s = *c;
+        // Each collider and its component are far apart in memory and it reads a little of
+        // each: they are fetched a few colliders ahead.
+        constexpr size_t kAhead = 8;
+        const size_t count = colliders.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                const char* ahead = reinterpret_cast<const char*>(colliders[i + kAhead].get());
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
+            if (i + kAhead / 2 < count) {
+                const char* component = reinterpret_cast<const char*>(colliders[i + kAhead / 2]->collider);
+                __builtin_prefetch(component);
+                __builtin_prefetch(component + 64);
+                __builtin_prefetch(component + 127);
+            }
+            ColliderSlot& s = *colliders[i];
             if (s.stale) {
                 // Its fields are looked at when it is placed, unless they changed now.
                 if (!FieldsChanged(s)) continue;
@@ -956,14 +963,8 @@ struct PhysicsWorld::Impl {
             t->boundMin = lo;
             t->boundMax = hi;
             // Filed with room to spare, so that a walking enemy is filed again every few steps.
-            const bool inside = lo.x >= t->filedMin.x && lo.y >= t->filedMin.y && lo.z >= t->filedMin.z &&
-                                hi.x <= t->filedMax.x && hi.y <= t->filedMax.y && hi.z <= t->filedMax.z;
-            if (!t->gridPlace.filed || !inside) {
-                constexpr float kSpare = 0.5f;
-                t->filedMin = lo - kSpare;
-                t->filedMax = hi + kSpare;
-                looseGrid.Put(t, t->gridPlace, t->filedMin, t->filedMax);
-            }
+            constexpr float kSpare = 0.5f;
+            looseGrid.Put(t, t->gridPlace, lo, hi, kSpare);
         }
     }
 
@@ -974,9 +975,9 @@ struct PhysicsWorld::Impl {
         if (!(mask & looseLayers)) return;
         PrepareLooseBounds();
         toPlace.clear();
+        const GridSegment segment(origin, unit);
         auto consider = [&](LooseTree* t) {
-            if (!t->bodies.empty() && (t->layers & mask) && SegmentMeetsBox(origin, unit, length, t->boundMin, t->boundMax))
-                toPlace.push_back(t);
+            if (!t->bodies.empty() && (t->layers & mask) && segment.Meets(t->boundMin, t->boundMax, length)) toPlace.push_back(t);
         };
         if (length <= kGridRayLength)
             looseGrid.Walk(origin, unit, length, [&](LooseTree* t, float reach) {
@@ -1219,8 +1220,8 @@ struct PhysicsWorld::Impl {
     // Whether the two colliders of a trigger pair touch (to within kTouchDistance): exactly by
     // our own tests for boxes, spheres and capsules, by Bullet's contact pass for meshes.
     bool PairTouches(btBroadphasePair& pair, const ColliderSlot& a, const ColliderSlot& b) {
-        SimpleShape x, y;
-        if (!self.generalShapeTests && SimpleShapeOf(a, x) && SimpleShapeOf(b, y)) return Touching(x, y, kTouchDistance);
+        if (!self.generalShapeTests)
+            if (const SimpleShape *x = SimpleShapeOf(a), *y = SimpleShapeOf(b); x && y) return Touching(*x, *y, kTouchDistance);
         queryDispatcher.getNearCallback()(pair, queryDispatcher, queryWorld.getDispatchInfo());
         if (!pair.m_algorithm) return false;
         pairManifolds.resize(0);

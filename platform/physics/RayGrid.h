@@ -3,13 +3,17 @@
 // the few colliders whose boxes stand in the columns it crosses, nearest columns first. A
 // horde's thousands of limbs fill Bullet's tree so densely that a 2 m ray spent most of its
 // time walking it; here it looks at two or three columns. Colliders much wider than a column
-// (floors, walls) are kept aside and offered to every ray. Moving within its columns costs a
-// collider a comparison; columns are made as colliders reach them and kept (no allocation
-// once a level has been walked over).
+// (floors, walls) are kept aside and offered to every ray. Each column keeps, beside every
+// item, the box the item was filed by (its own box and some room to spare), so a ray passes
+// by the items it cannot meet without reading them: in a crowd most of a short ray's
+// candidates stand beside it, and each item read is a trip to memory. Moving within its filed
+// box costs an item a comparison; columns are made as items reach them and kept (no
+// allocation once a level has been walked over).
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +25,40 @@ namespace vr {
 struct RayGridPlace {
     int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
     bool filed = false, aside = false;
+    bool far = false;   // out past the columns: filed again whenever it moves
     uint32_t seen = 0;  // the last walk that offered it
+    Vec3 min{0}, max{0};  // the box it is filed by
+};
+
+// A segment from `origin` along unit `direction`, ready to be tested against many boxes.
+struct GridSegment {
+    Vec3 origin, inverse;
+    bool along[3];  // the direction has a component on this axis
+
+    GridSegment(const Vec3& o, const Vec3& direction) : origin(o) {
+        for (int i = 0; i < 3; ++i) {
+            along[i] = !(std::abs(direction[i]) < 1e-12f);
+            inverse[i] = along[i] ? 1.0f / direction[i] : 0.0f;
+        }
+    }
+
+    // Whether the segment's first `length` metres meet the box (true when a value is not
+    // finite: such a box is never passed over).
+    bool Meets(const Vec3& min, const Vec3& max, float length) const {
+        float enter = 0, leave = length;
+        for (int i = 0; i < 3; ++i) {
+            if (!along[i]) {
+                if (origin[i] < min[i] || origin[i] > max[i]) return false;
+                continue;
+            }
+            float a = (min[i] - origin[i]) * inverse[i], b = (max[i] - origin[i]) * inverse[i];
+            if (a > b) std::swap(a, b);
+            if (a > enter) enter = a;
+            if (b < leave) leave = b;
+            if (enter > leave) return false;
+        }
+        return true;
+    }
 };
 
 template <typename Item>
@@ -31,24 +68,32 @@ public:
     static constexpr int kWidest = 8;  // columns across beyond which a collider is kept aside
     using Place = RayGridPlace;
 
-    // Files `item` by its world box (again, after it moved).
-    void Put(Item* item, Place& place, const Vec3& min, const Vec3& max) {
-        // A box out past kFar (a body flung off the level, or a position gone non-finite) has no
-        // column an int can name: it is kept aside with the wide ones.
-        const bool far = !(Near(min.x) && Near(min.z) && Near(max.x) && Near(max.z));
-        const int x0 = far ? 0 : Column(min.x), z0 = far ? 0 : Column(min.z);
-        const int x1 = far ? -1 : Column(max.x), z1 = far ? -1 : Column(max.z);
-        const bool aside = far || x1 - x0 >= kWidest || z1 - z0 >= kWidest;
-        if (place.filed && place.aside == aside && (aside || (x0 == place.x0 && z0 == place.z0 && x1 == place.x1 && z1 == place.z1)))
+    // Files `item` by its world box [min, max] (again, after it moved): by that box and `spare`
+    // metres round it, unless the box is still inside the one it is filed by.
+    void Put(Item* item, Place& place, const Vec3& min, const Vec3& max, float spare = 0) {
+        if (place.filed && !place.far && min.x >= place.min.x && min.y >= place.min.y && min.z >= place.min.z && max.x <= place.max.x &&
+            max.y <= place.max.y && max.z <= place.max.z)
             return;
+        Vec3 lo = min - spare, hi = max + spare;
+        // A box out past kFar (a body flung off the level, or a position gone non-finite) has no
+        // column an int can name: it is kept aside with the wide ones, met by every ray.
+        const bool far = !(Near(lo.x) && Near(lo.z) && Near(hi.x) && Near(hi.z) && std::isfinite(lo.y) && std::isfinite(hi.y));
+        if (far) {
+            lo = Vec3(-std::numeric_limits<float>::max());
+            hi = Vec3(std::numeric_limits<float>::max());
+        }
+        const int x0 = far ? 0 : Column(lo.x), z0 = far ? 0 : Column(lo.z);
+        const int x1 = far ? -1 : Column(hi.x), z1 = far ? -1 : Column(hi.z);
+        const bool aside = far || x1 - x0 >= kWidest || z1 - z0 >= kWidest;
         Remove(item, place);
-        place = Place{x0, z0, x1, z1, true, aside, place.seen};
+        place = Place{x0, z0, x1, z1, true, aside, far, place.seen, lo, hi};
+        const Entry entry{item, lo, hi};
         if (aside) {
-            aside_.push_back(item);
+            aside_.push_back(entry);
             return;
         }
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) MakeCell(x, z).push_back(item);
+            for (int x = x0; x <= x1; ++x) MakeCell(x, z).push_back(entry);
     }
 
     void Remove(Item* item, Place& place) {
@@ -62,15 +107,17 @@ public:
         place.filed = false;
     }
 
-    // Offers `visit(item, place)` every item that may meet the segment from `origin` along unit
-    // `direction` for `length` metres: those kept aside, then the columns the segment crosses
-    // in order. `visit` returns how far the ray still needs to look (its nearest hit so far);
-    // columns that begin beyond it are not opened. Each item is offered once.
+    // Offers `visit(item, reach)` every item whose filed box meets the segment from `origin`
+    // along unit `direction` for `length` metres: those kept aside, then the columns the segment
+    // crosses in order. `visit` returns how far the ray still needs to look (its nearest hit so
+    // far); columns that begin beyond it are not opened, boxes beyond it not offered. Each item
+    // is offered once.
     template <typename Visit>
     void Walk(const Vec3& origin, const Vec3& direction, float length, Visit&& visit) {
         ++walk_;
+        const GridSegment segment(origin, direction);
         float reach = length;
-        for (Item* item : aside_) reach = Offer(item, visit, reach);
+        for (const Entry& e : aside_) reach = Offer(e, segment, visit, reach);
         // Out there every box the segment can meet is out past kFar too, so kept aside.
         if (!(std::abs(origin.x) <= kFar + length && std::abs(origin.z) <= kFar + length)) return;
         int x = Column(origin.x), z = Column(origin.z);
@@ -85,8 +132,8 @@ public:
         const float deltaZ = std::abs(direction.z) < 1e-9f ? 1e30f : kCell / std::abs(direction.z);
         float entered = 0;
         while (entered <= reach) {
-            if (const std::vector<Item*>* cell = FindCell(x, z))
-                for (Item* item : *cell) reach = Offer(item, visit, reach);
+            if (const std::vector<Entry>* cell = FindCell(x, z))
+                for (const Entry& e : *cell) reach = Offer(e, segment, visit, reach);
             if (nextX < nextZ) {
                 entered = nextX;
                 nextX += deltaX;
@@ -99,8 +146,8 @@ public:
         }
     }
 
-    // Offers `visit(item)` every item whose columns meet the world box [min, max] (and those kept
-    // aside), each once. False, offering nothing, when the box spans more than `maxColumns`
+    // Offers `visit(item)` every item whose filed box meets the world box [min, max] (those kept
+    // aside too), each once. False, offering nothing, when the box spans more than `maxColumns`
     // columns or lies out past the columns: the caller then looks at its items another way.
     template <typename Visit>
     bool VisitArea(const Vec3& min, const Vec3& max, int maxColumns, Visit&& visit) {
@@ -108,37 +155,44 @@ public:
         const int x0 = Column(min.x), z0 = Column(min.z), x1 = Column(max.x), z1 = Column(max.z);
         if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > maxColumns) return false;
         ++walk_;
-        auto offer = [&](Item* item) {
-            Place& place = item->gridPlace;
+        auto offer = [&](const Entry& e) {
+            if (e.max.x < min.x || e.max.y < min.y || e.max.z < min.z || max.x < e.min.x || max.y < e.min.y || max.z < e.min.z)
+                return;
+            Place& place = e.item->gridPlace;
             if (place.seen == walk_) return;
             place.seen = walk_;
-            visit(item);
+            visit(e.item);
         };
-        for (Item* item : aside_) offer(item);
+        for (const Entry& e : aside_) offer(e);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x)
-                if (const std::vector<Item*>* cell = FindCell(x, z))
-                    for (Item* item : *cell) offer(item);
+                if (const std::vector<Entry>* cell = FindCell(x, z))
+                    for (const Entry& e : *cell) offer(e);
         return true;
     }
 
 private:
+    struct Entry {
+        Item* item;
+        Vec3 min, max;  // the box it is filed by
+    };
+
     // Columns live in cells_; the index below finds those of the area walked so far without a
     // hash (a level's few thousand columns). Columns far outside it (a body flung away) are
     // only in cells_.
     static constexpr int64_t kMaxIndexed = 1 << 20;
     static constexpr int kIndexMargin = 16;  // columns added round the area when it grows
 
-    std::vector<Item*>* FindCell(int x, int z) const {
+    std::vector<Entry>* FindCell(int x, int z) const {
         const int64_t ix = static_cast<int64_t>(x) - indexX_, iz = static_cast<int64_t>(z) - indexZ_;
         if (ix >= 0 && iz >= 0 && ix < indexWidth_ && iz < indexDepth_) return index_[static_cast<size_t>(iz * indexWidth_ + ix)];
         const auto it = cells_.find(Key(x, z));
-        return it == cells_.end() ? nullptr : const_cast<std::vector<Item*>*>(&it->second);
+        return it == cells_.end() ? nullptr : const_cast<std::vector<Entry>*>(&it->second);
     }
 
-    std::vector<Item*>& MakeCell(int x, int z) {
-        if (std::vector<Item*>* cell = FindCell(x, z)) return *cell;
-        std::vector<Item*>& cell = cells_[Key(x, z)];  // map nodes never move
+    std::vector<Entry>& MakeCell(int x, int z) {
+        if (std::vector<Entry>* cell = FindCell(x, z)) return *cell;
+        std::vector<Entry>& cell = cells_[Key(x, z)];  // map nodes never move
         const int64_t ix = static_cast<int64_t>(x) - indexX_, iz = static_cast<int64_t>(z) - indexZ_;
         if (ix >= 0 && iz >= 0 && ix < indexWidth_ && iz < indexDepth_)
             index_[static_cast<size_t>(iz * indexWidth_ + ix)] = &cell;
@@ -173,26 +227,29 @@ private:
     static bool Near(float v) { return std::abs(v) <= kFar; }  // false for NaN too
     static int Column(float v) { return static_cast<int>(std::floor(v / kCell)); }
     static uint64_t Key(int x, int z) { return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z); }
-    static void Erase(std::vector<Item*>& list, Item* item) {
+    static void Erase(std::vector<Entry>& list, Item* item) {
         for (size_t i = 0; i < list.size(); ++i)
-            if (list[i] == item) {
+            if (list[i].item == item) {
                 list[i] = list.back();
                 list.pop_back();
                 return;
             }
     }
+    // The box is looked at before the item is read. A box the ray misses at this reach it misses
+    // at every shorter one too, so the item needs no mark for the columns that follow.
     template <typename Visit>
-    float Offer(Item* item, Visit& visit, float reach) {
-        Place& place = item->gridPlace;
+    float Offer(const Entry& e, const GridSegment& segment, Visit& visit, float reach) {
+        if (!segment.Meets(e.min, e.max, reach)) return reach;
+        Place& place = e.item->gridPlace;
         if (place.seen == walk_) return reach;
         place.seen = walk_;
-        return visit(item, reach);
+        return visit(e.item, reach);
     }
 
-    std::unordered_map<uint64_t, std::vector<Item*>> cells_;
-    std::vector<std::vector<Item*>*> index_;  // indexWidth_ x indexDepth_ columns from (indexX_, indexZ_)
+    std::unordered_map<uint64_t, std::vector<Entry>> cells_;
+    std::vector<std::vector<Entry>*> index_;  // indexWidth_ x indexDepth_ columns from (indexX_, indexZ_)
     int64_t indexX_ = 0, indexZ_ = 0, indexWidth_ = 0, indexDepth_ = 0;
-    std::vector<Item*> aside_;
+    std::vector<Entry> aside_;
     uint32_t walk_ = 0;
 };
 

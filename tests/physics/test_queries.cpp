@@ -167,6 +167,8 @@ TEST(Raycast, BadInputHitsNothing) {
 // hits must be where a plain march along the ray meets the shapes, and nearly always what
 // Bullet's general ray test finds (that test stops up to a few centimetres short of a surface,
 // so it also meets surfaces a ray only grazes, and now and then reports a point off the shape).
+// Every few rays the objects move, by a little (inside the room the ray grid keeps round each
+// box) or by more, and turn: rays must see them where they now are.
 TEST(Raycast, ExactShapeTestsAgreeWithAMarchAndWithTheGeneralRay) {
     std::mt19937 rng(7);
     auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
@@ -210,6 +212,14 @@ TEST(Raycast, ExactShapeTestsAgreeWithAMarchAndWithTheGeneralRay) {
         std::vector<Collider*> colliders;
         for (const auto& o : t.scene().objects()) colliders.push_back(o->GetComponent<Collider>());
         for (int r = 0; r < 400; ++r, ++rays) {
+            if (r % 40 == 39)
+                for (const auto& o : t.scene().objects()) {
+                    const float step = r % 80 == 39 ? 0.05f : 0.6f;
+                    const float dx = uniform(-step, step), dy = uniform(-step, step), dz = uniform(-step, step);
+                    const float turn = uniform(-20, 20);
+                    o->SetPosition(o->position() + Vec3(dx, dy, dz));
+                    o->SetRotation(glm::angleAxis(glm::radians(turn), kUp) * o->rotation());
+                }
             const Vec3 origin(uniform(-6, 6), uniform(-6, 6), uniform(-6, 6));
             const Vec3 direction = glm::normalize(Vec3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
             const float length = uniform(0.5f, 25);
