@@ -95,11 +95,11 @@ struct ColliderSlot {
     bool inPartsGrid = false;  // filed in the ray grid of body parts (Impl::partsGrid)
     bool isTrigger = false;  // as the shape was built (the fields below too), to see what changed
     Collider::Shape kind = Collider::Shape::Box;
+    uint32_t layerBit = 0;  // LayerBit of its object's layer as the world last read it (Impl::NoteLayers)
     Vec3 center{0};
     Vec4 params{0};
     uint64_t serial = 0;  // order of entry into the world
     size_t index = 0;     // in Impl::colliders
-    RayGridPlace gridPlace;  // where the ray grid files it
 
     // Seen by rays, overlaps and new reports: not removed, and neither the collider nor its
     // object marked for destruction (dead for the game until they go at the end of the frame).
@@ -108,12 +108,18 @@ struct ColliderSlot {
     // short ray in a horde are limbs on layers it does not ask for, and their components need
     // not be read.
     bool FindableIn(uint32_t mask) const { return !dead && !stale && (layerBit & mask) && !collider->destroying(); }
-    uint32_t layerBit = 0;  // LayerBit of its object's layer as the world last read it (Impl::NoteLayers)
     // A box, sphere or capsule as the exact tests take it (see SimpleShapeOf): made when first
     // asked for after the collider was placed or reshaped, so a collider that moves every step
     // costs nothing here until a ray or a volume comes near it.
     mutable bool simpleReady = false;
     mutable SimpleShape simple;
+    RayGridPlace gridPlace;  // where the ray grid files it
+    // A moved box, sphere or capsule that is not a body's part keeps its old boxes in Bullet's
+    // query tree and, while nothing is simulated, in the simulation's (see Impl::queryBoxesWaiting):
+    // where it is listed, or kNotWaiting.
+    size_t queryBoxWaits = kNotWaiting;
+    size_t solidBoxWaits = kNotWaiting;
+    static constexpr size_t kNotWaiting = static_cast<size_t>(-1);
 
     btCollisionObject query;                    // in the query world: rays, overlaps, triggers
     std::unique_ptr<btCollisionShape> shape;
@@ -393,6 +399,14 @@ struct PhysicsWorld::Impl {
     std::vector<LooseTree*> toPlace;
     std::vector<ColliderSlot*> triggerSlots;  // this step's trigger volumes
 
+    // Moved colliders whose Bullet boxes are old ones (see PlaceCollider). A horde's root
+    // boxes move every step, and their boxes in Bullet's trees are only looked at by trigger
+    // volumes, sphere overlaps and rays longer than the grid serves (the query tree) and by
+    // the simulation (the static copies): each box is brought up to date before one of those
+    // could meet it. The ray grid always knows where they are.
+    std::vector<ColliderSlot*> queryBoxesWaiting, solidBoxesWaiting;
+    bool simulatingStep = false;  // this step simulates: static copies are placed at once
+
     // Trigger pairs: the ones overlapping after the last step, sorted by serials.
     struct Pair {
         uint64_t a, b;
@@ -552,6 +566,7 @@ struct PhysicsWorld::Impl {
             dynWorld.addCollisionObject(s.solid.get(), btBroadphaseProxy::StaticFilter,
                                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         } else if (!WantsSolid(s) && s.solid) {
+            StopWaiting(s.solidBoxWaits, solidBoxesWaiting, &ColliderSlot::solidBoxWaits);
             dynWorld.removeCollisionObject(s.solid.get());
             s.solid.reset();
         }
@@ -571,6 +586,14 @@ struct PhysicsWorld::Impl {
         queryChanged = true;
     }
 
+    // The box Bullet's own update would give it: the shape's, widened by the contact threshold.
+    static void QueryBoxOf(const ColliderSlot& s, btVector3& min, btVector3& max) {
+        s.shape->getAabb(s.xform, min, max);
+        const btVector3 widen(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        min -= widen;
+        max += widen;
+    }
+
     void PlaceCollider(ColliderSlot& s) {
         const GameObject& o = *s.object;
         const Quat r = o.rotation();
@@ -578,30 +601,90 @@ struct PhysicsWorld::Impl {
         s.xform = btTransform(ToBt(r), ToBt(origin));
         s.simpleReady = false;
         s.query.setWorldTransform(s.xform);
-        // The box Bullet's own update would give it: the shape's, widened by the contact threshold.
         btVector3 min, max;
-        s.shape->getAabb(s.xform, min, max);
-        const btVector3 widen(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-        min -= widen;
-        max += widen;
+        QueryBoxOf(s, min, max);
         if (s.inPartsGrid != s.deferrable) {
             (s.inPartsGrid ? partsGrid : rayGrid).Remove(&s, s.gridPlace);
             s.inPartsGrid = s.deferrable;
-            s.gridPlace.seen = 0;  // the other grid counts its walks from its own start
         }
         if (s.inPartsGrid) partsLayers |= LayerBit(o.layer);
         // Room to spare: a walking enemy's box is filed again every few steps, not every step.
         constexpr float kGridSpare = 0.15f;
         (s.inPartsGrid ? partsGrid : rayGrid).Put(&s, s.gridPlace, FromBt(min), FromBt(max), kGridSpare);
+        // Bullet's boxes of a box, sphere or capsule outside a body wait (see queryBoxesWaiting);
+        // volumes, meshes and body parts place theirs at once.
+        const bool canWait = !s.isTrigger && s.kind != Collider::Shape::Mesh && !s.body;
+        if (s.query.getBroadphaseHandle()) {
+            if (canWait)
+                Wait(s, s.queryBoxWaits, queryBoxesWaiting);
+            else
+                PlaceQueryBox(s, min, max);
+        }
+        if (s.solid) {
+            if (canWait && !simulatingStep)
+                Wait(s, s.solidBoxWaits, solidBoxesWaiting);
+            else
+                PlaceSolidBox(s);
+        }
+        s.center = s.collider->center;
+        SimpleShapeOf(s);  // while the pose is at hand: every ray near it tests this shape
+    }
+
+    // --- Bullet's boxes that wait -----------------------------------------------------------
+
+    static void Wait(ColliderSlot& s, size_t& at, std::vector<ColliderSlot*>& list) {
+        if (at != ColliderSlot::kNotWaiting) return;
+        at = list.size();
+        list.push_back(&s);
+    }
+
+    static void StopWaiting(size_t& at, std::vector<ColliderSlot*>& list, size_t ColliderSlot::*member) {
+        if (at == ColliderSlot::kNotWaiting) return;
+        ColliderSlot* last = list.back();
+        list[at] = last;
+        last->*member = at;
+        list.pop_back();
+        at = ColliderSlot::kNotWaiting;
+    }
+
+    void PlaceQueryBox(ColliderSlot& s, const btVector3& min, const btVector3& max) {
+        StopWaiting(s.queryBoxWaits, queryBoxesWaiting, &ColliderSlot::queryBoxWaits);
         if (btBroadphaseProxy* proxy = s.query.getBroadphaseHandle()) {
             queryBroadphase.setAabb(proxy, min, max, &queryDispatcher);
             queryChanged = true;
         }
-        if (s.solid) {
-            s.solid->setWorldTransform(s.xform);
-            dynWorld.updateSingleAabb(s.solid.get());
-        }
-        s.center = s.collider->center;
+    }
+
+    void PlaceQueryBox(ColliderSlot& s) {
+        btVector3 min, max;
+        QueryBoxOf(s, min, max);
+        PlaceQueryBox(s, min, max);
+    }
+
+    void PlaceSolidBox(ColliderSlot& s) {
+        StopWaiting(s.solidBoxWaits, solidBoxesWaiting, &ColliderSlot::solidBoxWaits);
+        if (!s.solid) return;
+        s.solid->setWorldTransform(s.xform);
+        dynWorld.updateSingleAabb(s.solid.get());
+    }
+
+    void PlaceAllQueryBoxes() {
+        while (!queryBoxesWaiting.empty()) PlaceQueryBox(*queryBoxesWaiting.back());
+    }
+
+    void PlaceAllSolidBoxes() {
+        while (!solidBoxesWaiting.empty()) PlaceSolidBox(*solidBoxesWaiting.back());
+    }
+
+    // Brings up to date the query boxes that may meet the world box [min, max] (those whose
+    // place in the ray grid does; all of them for a box of too many columns).
+    void PlaceQueryBoxesIn(const Vec3& min, const Vec3& max) {
+        if (queryBoxesWaiting.empty()) return;
+        constexpr int kMaxColumns = 64;
+        if (!rayGrid.VisitArea(min, max, kMaxColumns, [&](ColliderSlot* c) {
+                if (c->queryBoxWaits != ColliderSlot::kNotWaiting) PlaceQueryBox(*c);
+            }))
+            PlaceAllQueryBoxes();
     }
 
     // What SyncCollider knows of a collider's pose: nothing (compare the object's transform chain
@@ -1025,6 +1108,17 @@ struct PhysicsWorld::Impl {
         for (LooseTree* t : toPlace) PlaceTree(*t);
     }
 
+    // Brings up to date the query boxes that this step's trigger volumes may touch.
+    void PlaceQueryBoxesNearTriggers() {
+        const Vec3 pad(0.1f);  // the touch distance and then some
+        for (const ColliderSlot* t : triggerSlots) {
+            if (t->dead || queryBoxesWaiting.empty()) continue;
+            btVector3 min, max;
+            t->shape->getAabb(t->xform, min, max);
+            PlaceQueryBoxesIn(FromBt(min) - pad, FromBt(max) + pad);
+        }
+    }
+
     // Queries see objects where they are now, on the layers they are on now.
     void SyncForQuery() {
         SyncMoved();
@@ -1086,6 +1180,8 @@ struct PhysicsWorld::Impl {
     }
 
     void DetachCollider(ColliderSlot& s) {
+        StopWaiting(s.queryBoxWaits, queryBoxesWaiting, &ColliderSlot::queryBoxWaits);
+        StopWaiting(s.solidBoxWaits, solidBoxesWaiting, &ColliderSlot::solidBoxWaits);
         (s.inPartsGrid ? partsGrid : rayGrid).Remove(&s, s.gridPlace);
         if (s.query.getBroadphaseHandle()) RemoveQuery(s);
         if (s.solid) {
@@ -1522,6 +1618,9 @@ struct PhysicsWorld::Impl {
 
     void Step(float dt) {
         reportsLastStep = 0;
+        // Whether static copies wait, until the next step: not while bodies fall (the steps
+        // then follow one another, and every copy is placed where it is, when it moves).
+        simulatingStep = std::any_of(bodies.begin(), bodies.end(), [](const auto& b) { return b->inWorld && !b->rigidbody->isKinematic; });
         SyncColliders(true);
         if (!bodies.empty()) {
             if (bodyOrderDirty) SortBodies();
@@ -1536,12 +1635,14 @@ struct PhysicsWorld::Impl {
             SyncBodies(simulating);
             if (jointsDirty) RebuildJoints();
             if (simulating) {
+                PlaceAllSolidBoxes();
                 dynWorld.stepSimulation(dt, 0);
                 WriteBackBodies();
                 SyncColliders(false);
             }
         }
         PlaceLooseNearTriggers();
+        PlaceQueryBoxesNearTriggers();
         triggerSlots.clear();
         DetectTriggers();
     }
@@ -1582,6 +1683,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
         if (layerMask & impl_->PartsLayers())
             impl_->partsGrid.Walk(origin, unit, cb.nearest, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
     } else {
+        impl_->PlaceAllQueryBoxes();
         impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);
     }
     if (recordRays) {
@@ -1605,6 +1707,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::span<Coll
     Impl& m = *impl_;
     m.SyncForQuery();
     m.PlaceLooseInBox(center - Vec3(radius + 0.1f), center + Vec3(radius + 0.1f), layerMask);
+    m.PlaceQueryBoxesIn(center - Vec3(radius + 0.1f), center + Vec3(radius + 0.1f));
     m.candidates.clear();
     AabbCollector collect;
     collect.out = &m.candidates;

@@ -25,8 +25,7 @@ namespace vr {
 struct RayGridPlace {
     int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
     bool filed = false, aside = false;
-    bool far = false;   // out past the columns: filed again whenever it moves
-    uint32_t seen = 0;  // the last walk that offered it
+    bool far = false;  // out past the columns: filed again whenever it moves
     Vec3 min{0}, max{0};  // the box it is filed by
 };
 
@@ -71,8 +70,8 @@ public:
     // Files `item` by its world box [min, max] (again, after it moved): by that box and `spare`
     // metres round it, unless the box is still inside the one it is filed by.
     void Put(Item* item, Place& place, const Vec3& min, const Vec3& max, float spare = 0) {
-        if (place.filed && !place.far && min.x >= place.min.x && min.y >= place.min.y && min.z >= place.min.z && max.x <= place.max.x &&
-            max.y <= place.max.y && max.z <= place.max.z)
+        if (place.filed && !place.far && min.x >= place.min.x && min.y >= place.min.y && min.z >= place.min.z &&
+            max.x <= place.max.x && max.y <= place.max.y && max.z <= place.max.z)
             return;
         Vec3 lo = min - spare, hi = max + spare;
         // A box out past kFar (a body flung off the level, or a position gone non-finite) has no
@@ -86,8 +85,8 @@ public:
         const int x1 = far ? -1 : Column(hi.x), z1 = far ? -1 : Column(hi.z);
         const bool aside = far || x1 - x0 >= kWidest || z1 - z0 >= kWidest;
         Remove(item, place);
-        place = Place{x0, z0, x1, z1, true, aside, far, place.seen, lo, hi};
-        const Entry entry{item, lo, hi};
+        place = Place{x0, z0, x1, z1, true, aside, far, lo, hi};
+        const Entry entry{item, lo, hi, x0, z0, x1, z1};
         if (aside) {
             aside_.push_back(entry);
             return;
@@ -111,13 +110,13 @@ public:
     // along unit `direction` for `length` metres: those kept aside, then the columns the segment
     // crosses in order. `visit` returns how far the ray still needs to look (its nearest hit so
     // far); columns that begin beyond it are not opened, boxes beyond it not offered. Each item
-    // is offered once.
+    // is offered once, and only the items offered are read.
     template <typename Visit>
     void Walk(const Vec3& origin, const Vec3& direction, float length, Visit&& visit) {
-        ++walk_;
         const GridSegment segment(origin, direction);
         float reach = length;
-        for (const Entry& e : aside_) reach = Offer(e, segment, visit, reach);
+        for (const Entry& e : aside_)
+            if (segment.Meets(e.min, e.max, reach)) reach = visit(e.item, reach);
         // Out there every box the segment can meet is out past kFar too, so kept aside.
         if (!(std::abs(origin.x) <= kFar + length && std::abs(origin.z) <= kFar + length)) return;
         int x = Column(origin.x), z = Column(origin.z);
@@ -130,10 +129,20 @@ public:
         float nextX = firstCrossing(origin.x, direction.x, x), nextZ = firstCrossing(origin.z, direction.z, z);
         const float deltaX = std::abs(direction.x) < 1e-9f ? 1e30f : kCell / std::abs(direction.x);
         const float deltaZ = std::abs(direction.z) < 1e-9f ? 1e30f : kCell / std::abs(direction.z);
+        // The walk steps one column along x or z at a time, never back, so the columns it
+        // crosses of an item's block of columns follow each other: an item filed in the column
+        // before was looked at there. (Its box, missed at that reach, is missed at every
+        // shorter one.)
+        int lastX = std::numeric_limits<int>::min(), lastZ = lastX;  // in no item's block of columns
         float entered = 0;
         while (entered <= reach) {
             if (const std::vector<Entry>* cell = FindCell(x, z))
-                for (const Entry& e : *cell) reach = Offer(e, segment, visit, reach);
+                for (const Entry& e : *cell) {
+                    if (lastX >= e.x0 && lastX <= e.x1 && lastZ >= e.z0 && lastZ <= e.z1) continue;
+                    if (segment.Meets(e.min, e.max, reach)) reach = visit(e.item, reach);
+                }
+            lastX = x;
+            lastZ = z;
             if (nextX < nextZ) {
                 entered = nextX;
                 nextX += deltaX;
@@ -154,54 +163,58 @@ public:
         if (!(Near(min.x) && Near(min.z) && Near(max.x) && Near(max.z))) return false;
         const int x0 = Column(min.x), z0 = Column(min.z), x1 = Column(max.x), z1 = Column(max.z);
         if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > maxColumns) return false;
-        ++walk_;
-        auto offer = [&](const Entry& e) {
-            if (e.max.x < min.x || e.max.y < min.y || e.max.z < min.z || max.x < e.min.x || max.y < e.min.y || max.z < e.min.z)
-                return;
-            Place& place = e.item->gridPlace;
-            if (place.seen == walk_) return;
-            place.seen = walk_;
-            visit(e.item);
+        auto meets = [&](const Entry& e) {
+            return !(e.max.x < min.x || e.max.y < min.y || e.max.z < min.z || max.x < e.min.x || max.y < e.min.y ||
+                     max.z < e.min.z);
         };
-        for (const Entry& e : aside_) offer(e);
+        for (const Entry& e : aside_)
+            if (meets(e)) visit(e.item);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x)
                 if (const std::vector<Entry>* cell = FindCell(x, z))
-                    for (const Entry& e : *cell) offer(e);
+                    for (const Entry& e : *cell)
+                        // Offered in the first column of the area that it is filed in.
+                        if (x == std::max(x0, e.x0) && z == std::max(z0, e.z0) && meets(e)) visit(e.item);
         return true;
     }
 
 private:
     struct Entry {
         Item* item;
-        Vec3 min, max;  // the box it is filed by
+        Vec3 min, max;            // the box it is filed by
+        int x0, z0, x1, z1;       // the columns it is filed in
     };
 
-    // Columns live in cells_; the index below finds those of the area walked so far without a
-    // hash (a level's few thousand columns). Columns far outside it (a body flung away) are
-    // only in cells_.
+    // The columns of the area walked so far lie side by side in index_ (a level's few thousand
+    // columns, found without a hash, a ray's neighbouring columns often in one cache line);
+    // columns far outside it (a body flung away) in cells_.
     static constexpr int64_t kMaxIndexed = 1 << 20;
     static constexpr int kIndexMargin = 16;  // columns added round the area when it grows
 
-    std::vector<Entry>* FindCell(int x, int z) const {
+    bool Indexed(int x, int z, size_t& at) const {
         const int64_t ix = static_cast<int64_t>(x) - indexX_, iz = static_cast<int64_t>(z) - indexZ_;
-        if (ix >= 0 && iz >= 0 && ix < indexWidth_ && iz < indexDepth_) return index_[static_cast<size_t>(iz * indexWidth_ + ix)];
+        if (ix < 0 || iz < 0 || ix >= indexWidth_ || iz >= indexDepth_) return false;
+        at = static_cast<size_t>(iz * indexWidth_ + ix);
+        return true;
+    }
+
+    const std::vector<Entry>* FindCell(int x, int z) const {
+        if (size_t at; Indexed(x, z, at)) return &index_[at];
         const auto it = cells_.find(Key(x, z));
-        return it == cells_.end() ? nullptr : const_cast<std::vector<Entry>*>(&it->second);
+        return it == cells_.end() ? nullptr : &it->second;
     }
 
     std::vector<Entry>& MakeCell(int x, int z) {
-        if (std::vector<Entry>* cell = FindCell(x, z)) return *cell;
-        std::vector<Entry>& cell = cells_[Key(x, z)];  // map nodes never move
-        const int64_t ix = static_cast<int64_t>(x) - indexX_, iz = static_cast<int64_t>(z) - indexZ_;
-        if (ix >= 0 && iz >= 0 && ix < indexWidth_ && iz < indexDepth_)
-            index_[static_cast<size_t>(iz * indexWidth_ + ix)] = &cell;
-        else
-            GrowIndex(x, z);
-        return cell;
+        size_t at;
+        if (Indexed(x, z, at)) return index_[at];
+        if (const auto it = cells_.find(Key(x, z)); it != cells_.end()) return it->second;
+        GrowIndex(x, z);
+        if (Indexed(x, z, at)) return index_[at];
+        return cells_[Key(x, z)];
     }
 
-    // Widens the index to take in column (x, z), unless it would grow past kMaxIndexed.
+    // Widens the index to take in column (x, z), unless it would grow past kMaxIndexed; the
+    // columns it now covers move into it.
     void GrowIndex(int x, int z) {
         int64_t x0 = x - kIndexMargin, z0 = z - kIndexMargin, x1 = x + kIndexMargin, z1 = z + kIndexMargin;
         if (indexWidth_ > 0) {
@@ -212,15 +225,25 @@ private:
         }
         const int64_t width = x1 - x0 + 1, depth = z1 - z0 + 1;
         if (width * depth > kMaxIndexed) return;
+        std::vector<std::vector<Entry>> grown(static_cast<size_t>(width * depth));
+        for (int64_t iz = 0; iz < indexDepth_; ++iz)
+            for (int64_t ix = 0; ix < indexWidth_; ++ix)
+                grown[static_cast<size_t>((iz + indexZ_ - z0) * width + (ix + indexX_ - x0))] =
+                    std::move(index_[static_cast<size_t>(iz * indexWidth_ + ix)]);
+        for (auto it = cells_.begin(); it != cells_.end();) {
+            const int64_t ix = static_cast<int32_t>(it->first >> 32) - x0, iz = static_cast<int32_t>(it->first & 0xffffffffu) - z0;
+            if (ix >= 0 && iz >= 0 && ix < width && iz < depth) {
+                grown[static_cast<size_t>(iz * width + ix)] = std::move(it->second);
+                it = cells_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        index_ = std::move(grown);
         indexX_ = x0;
         indexZ_ = z0;
         indexWidth_ = width;
         indexDepth_ = depth;
-        index_.assign(static_cast<size_t>(width * depth), nullptr);
-        for (auto& [key, cell] : cells_) {
-            const int64_t ix = static_cast<int32_t>(key >> 32) - indexX_, iz = static_cast<int32_t>(key & 0xffffffffu) - indexZ_;
-            if (ix >= 0 && iz >= 0 && ix < indexWidth_ && iz < indexDepth_) index_[static_cast<size_t>(iz * indexWidth_ + ix)] = &cell;
-        }
     }
 
     static constexpr float kFar = 1e6f;  // metres from the origin that columns cover
@@ -235,22 +258,11 @@ private:
                 return;
             }
     }
-    // The box is looked at before the item is read. A box the ray misses at this reach it misses
-    // at every shorter one too, so the item needs no mark for the columns that follow.
-    template <typename Visit>
-    float Offer(const Entry& e, const GridSegment& segment, Visit& visit, float reach) {
-        if (!segment.Meets(e.min, e.max, reach)) return reach;
-        Place& place = e.item->gridPlace;
-        if (place.seen == walk_) return reach;
-        place.seen = walk_;
-        return visit(e.item, reach);
-    }
 
-    std::unordered_map<uint64_t, std::vector<Entry>> cells_;
-    std::vector<std::vector<Entry>*> index_;  // indexWidth_ x indexDepth_ columns from (indexX_, indexZ_)
+    std::vector<std::vector<Entry>> index_;  // indexWidth_ x indexDepth_ columns from (indexX_, indexZ_)
     int64_t indexX_ = 0, indexZ_ = 0, indexWidth_ = 0, indexDepth_ = 0;
+    std::unordered_map<uint64_t, std::vector<Entry>> cells_;
     std::vector<Entry> aside_;
-    uint32_t walk_ = 0;
 };
 
 }  // namespace vr

@@ -12,6 +12,7 @@
 
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 #include "tests/physics/PhysicsProbes.h"
 #include "tests/support/TestEngine.h"
 
@@ -161,6 +162,52 @@ TEST(MovingRagdolls, ALimbMovedUnderAnotherObjectIsFoundAfterItsEnemyWent) {
     ASSERT_TRUE(Raycast(t.scene(), Vec3(0, 0.6f, 0), kForward, hit, 20, LayerBit(9)));
     EXPECT_EQ(hit.gameObject.get(), head);
     EXPECT_NEAR(hit.distance, 4.8f, 1e-3f);
+}
+
+// A root box moved by code every frame while nothing falls (its boxes in Bullet's trees may
+// lag behind it then): a crate that starts to fall lands on it where it now stands, sphere
+// overlaps, a ray longer than the grid serves and a volume meet it there, and a crate it moved
+// away from falls.
+TEST(MovingRagdolls, ABoxMovedWhileNothingFellIsWhereFallingBodiesAndEveryQueryMeetIt) {
+    RegisterPhysicsProbes();
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Table", "components": [{"type": "BoxCollider", "fields": {"size": [2, 1, 2], "center": [0, 0.5, 0]}}]},
+        {"name": "Crate", "position": [6, 4, 0],
+         "components": [{"type": "BoxCollider", "fields": {"size": [0.5, 0.5, 0.5]}}, {"type": "Rigidbody", "fields": {"isKinematic": true}}]},
+        {"name": "Volume", "position": [6, 3, 6], "components": [{"type": "BoxCollider", "fields": {"isTrigger": true, "size": [1, 1, 1]}},
+                                                               {"type": "TriggerProbe"}]}
+    ]})"));
+    GameObject* table = t.Find("Table");
+    auto* volume = t.Get<TriggerProbe>("Volume");
+    // Walked over to under the crate, a step at a time, with a query now and then.
+    for (int i = 1; i <= 30; ++i) {
+        table->SetPosition(Vec3(0.2f * i, 0, 0));
+        if (i % 10 == 0) {
+            EXPECT_EQ(OverlapSphere(t.scene(), table->position() + Vec3(0, 1.2f, 0), 0.3f).size(), 1u) << i;
+        }
+        if (i % 10 == 5) {
+            RaycastHit hit;
+            ASSERT_TRUE(Raycast(t.scene(), table->position() + Vec3(0, 0.5f, -150), kForward, hit, 300, kAllLayers)) << i;
+            EXPECT_EQ(hit.gameObject.get(), table);
+            EXPECT_NEAR(hit.distance, 149, 1e-3f);
+        }
+        t.Run(1, 0.02f);
+    }
+    t.Get<Rigidbody>("Crate")->isKinematic = false;
+    t.RunSeconds(2, 0.02f);
+    EXPECT_NEAR(t.Find("Crate")->position().y, 1.25f, 0.05f);
+    // Moved on while the crate rests on it: the crate falls to the floorless ground below.
+    table->SetPosition(Vec3(6, 0, 3));
+    t.RunSeconds(1, 0.02f);
+    EXPECT_LT(t.Find("Crate")->position().y, 0);
+    // Raised into the volume, then out of it again.
+    table->SetPosition(Vec3(6, 2.2f, 6));
+    t.Run(1, 0.02f);
+    EXPECT_EQ(volume->At(volume->steps), (std::vector<std::string>{"Enter Table#1 solid"}));
+    table->SetPosition(Vec3(6, 0, 9));
+    t.Run(1, 0.02f);
+    EXPECT_EQ(volume->At(volume->steps), (std::vector<std::string>{"Exit Table#1 solid"}));
 }
 
 }  // namespace
