@@ -108,11 +108,7 @@ struct ColliderSlot {
     // short ray in a horde are limbs on layers it does not ask for, and their components need
     // not be read.
     bool FindableIn(uint32_t mask) const { return !dead && !stale && (layerBit & mask) && !collider->destroying(); }
-    // A box, sphere or capsule as the exact tests take it (see SimpleShapeOf): made when first
-    // asked for after the collider was placed or reshaped, so a collider that moves every step
-    // costs nothing here until a ray or a volume comes near it.
-    mutable bool simpleReady = false;
-    mutable SimpleShape simple;
+    mutable bool simpleReady = false;  // `simple` below is up to date
     RayGridPlace gridPlace;  // where the ray grid files it
     // A moved box, sphere or capsule that is not a body's part keeps its old boxes in Bullet's
     // query tree and, while nothing is simulated, in the simulation's (see Impl::queryBoxesWaiting):
@@ -134,7 +130,10 @@ struct ColliderSlot {
     // What else the shape was built from.
     Vec3 scale{0};
     unsigned meshRevision = 0;
+    // Where it stands and, next to it, a box, sphere or capsule as the exact tests take it (see
+    // SimpleShapeOf): a placement writes the two together.
     btTransform xform = btTransform::getIdentity();
+    mutable SimpleShape simple;
 };
 
 struct LooseTree;
@@ -532,10 +531,7 @@ struct PhysicsWorld::Impl {
         const bool inQuery = s.query.getBroadphaseHandle() != nullptr;
         if (inQuery) RemoveQuery(s);
         s.query.setCollisionShape(shape.get());
-        if (inQuery) {
-            queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-            queryChanged = true;
-        }
+        if (inQuery) AddQuery(s);
         if (s.solid) {
             dynWorld.removeCollisionObject(s.solid.get());
             s.solid->setCollisionShape(shape.get());
@@ -582,6 +578,14 @@ struct PhysicsWorld::Impl {
     // Re-adds the query object so that the pair filter sees a changed trigger flag or body.
     void Repair(ColliderSlot& s) {
         RemoveQuery(s);
+        AddQuery(s);
+    }
+
+    // Puts the query object into the query world where the collider now stands (Bullet takes
+    // its box from the object's pose).
+    void AddQuery(ColliderSlot& s) {
+        StopWaiting(s.queryBoxWaits, queryBoxesWaiting, &ColliderSlot::queryBoxWaits);
+        s.query.setWorldTransform(s.xform);
         queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         queryChanged = true;
     }
@@ -600,7 +604,6 @@ struct PhysicsWorld::Impl {
         const Vec3 origin = o.position() + r * (o.lossyScale() * s.collider->center);
         s.xform = btTransform(ToBt(r), ToBt(origin));
         s.simpleReady = false;
-        s.query.setWorldTransform(s.xform);
         btVector3 min, max;
         QueryBoxOf(s, min, max);
         if (s.inPartsGrid != s.deferrable) {
@@ -647,8 +650,10 @@ struct PhysicsWorld::Impl {
         at = ColliderSlot::kNotWaiting;
     }
 
+    // The query object's box and pose (Bullet's contact tests with meshes read the pose).
     void PlaceQueryBox(ColliderSlot& s, const btVector3& min, const btVector3& max) {
         StopWaiting(s.queryBoxWaits, queryBoxesWaiting, &ColliderSlot::queryBoxWaits);
+        s.query.setWorldTransform(s.xform);
         if (btBroadphaseProxy* proxy = s.query.getBroadphaseHandle()) {
             queryBroadphase.setAabb(proxy, min, max, &queryDispatcher);
             queryChanged = true;
@@ -800,6 +805,24 @@ struct PhysicsWorld::Impl {
         for (const GameObject* child : object.children()) SyncTree(*child);
     }
 
+    // A pass over every collider reads a little of each slot and (`component`) of its Collider,
+    // which lie far apart in memory: they are fetched some colliders ahead of collider `i`.
+    // Inlined by force: as a call of its own, g++ finds it does nothing and drops it.
+    [[gnu::always_inline]] void FetchAhead(size_t i, bool component) const {
+        constexpr size_t kAhead = 16;
+        if (i + kAhead < colliders.size()) {
+            const char* slot = reinterpret_cast<const char*>(colliders[i + kAhead].get());
+            __builtin_prefetch(slot);
+            __builtin_prefetch(slot + 64);
+        }
+        if (component && i + kAhead / 2 < colliders.size()) {
+            const char* c = reinterpret_cast<const char*>(colliders[i + kAhead / 2]->collider);
+            __builtin_prefetch(c);
+            __builtin_prefetch(c + 64);
+            __builtin_prefetch(c + 127);
+        }
+    }
+
     // Poses of the colliders whose objects moved since the last look (the scene lists them).
     void SyncMoved() {
         if (++syncPass == 0) {
@@ -810,11 +833,13 @@ struct PhysicsWorld::Impl {
         // without a collider of their own): each collider looks at its own transform chain
         // instead of walking every moved tree.
         if (!scene.TakeMovedObjects(moved) || moved.size() > colliders.size()) {
-            for (auto& c : colliders) {
-                if (c->deferrable)
-                    Defer(*c);
+            for (size_t i = 0; i < colliders.size(); ++i) {
+                FetchAhead(i, false);
+                ColliderSlot& c = *colliders[i];
+                if (c.deferrable)
+                    Defer(c);
                 else
-                    SyncCollider(*c, false);
+                    SyncCollider(c, false);
             }
             for (auto& b : bodies) b->moved = true;
             return;
@@ -829,22 +854,8 @@ struct PhysicsWorld::Impl {
         SyncMoved();
         if (!full) return;
         triggerSlots.clear();
-        // Each collider and its component are far apart in memory and it reads a little of
-        // each: they are fetched a few colliders ahead.
-        constexpr size_t kAhead = 8;
-        const size_t count = colliders.size();
-        for (size_t i = 0; i < count; ++i) {
-            if (i + kAhead < count) {
-                const char* ahead = reinterpret_cast<const char*>(colliders[i + kAhead].get());
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-            }
-            if (i + kAhead / 2 < count) {
-                const char* component = reinterpret_cast<const char*>(colliders[i + kAhead / 2]->collider);
-                __builtin_prefetch(component);
-                __builtin_prefetch(component + 64);
-                __builtin_prefetch(component + 127);
-            }
+        for (size_t i = 0; i < colliders.size(); ++i) {
+            FetchAhead(i, true);
             ColliderSlot& s = *colliders[i];
             if (s.stale) {
                 // Its fields are looked at when it is placed, unless they changed now.
@@ -1018,7 +1029,16 @@ struct PhysicsWorld::Impl {
         looseBoundsDirty = false;
         looseLinkChanges = links;
         constexpr float kHuge = std::numeric_limits<float>::max();
-        for (LooseTree* t : looseTrees) {
+        for (size_t i = 0; i < looseTrees.size(); ++i) {
+            // Each tree's anchor and top object are read: fetched some trees ahead.
+            constexpr size_t kAhead = 12;
+            if (i + kAhead < looseTrees.size()) __builtin_prefetch(looseTrees[i + kAhead]);
+            if (i + kAhead * 2 / 3 < looseTrees.size()) GameObject::PrefetchTransform(looseTrees[i + kAhead * 2 / 3]->anchor);
+            // (Only an anchor known to be there is read: one whose tree's reach still holds.)
+            if (const LooseTree* soon = i + kAhead / 3 < looseTrees.size() ? looseTrees[i + kAhead / 3] : nullptr;
+                soon && !relinked && !soon->reachDirty && std::isfinite(soon->reach))
+                if (const GameObject* top = soon->anchor->parent()) GameObject::PrefetchTransform(top);
+            LooseTree* t = looseTrees[i];
             if (relinked || t->reachDirty) {
                 t->reachDirty = false;
                 t->reach = 0;
@@ -1164,8 +1184,7 @@ struct PhysicsWorld::Impl {
         PlaceCollider(s);
         s.chain = chain;
         s.synced = true;
-        queryWorld.addCollisionObject(&s.query, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-        queryChanged = true;
+        AddQuery(s);
         UpdateSolidCopy(s);
         c.slot_ = &s;
         c.world_ = &self;
@@ -1315,9 +1334,12 @@ struct PhysicsWorld::Impl {
 
     // Whether the two colliders of a trigger pair touch (to within kTouchDistance): exactly by
     // our own tests for boxes, spheres and capsules, by Bullet's contact pass for meshes.
-    bool PairTouches(btBroadphasePair& pair, const ColliderSlot& a, const ColliderSlot& b) {
+    bool PairTouches(btBroadphasePair& pair, ColliderSlot& a, ColliderSlot& b) {
         if (!self.generalShapeTests)
             if (const SimpleShape *x = SimpleShapeOf(a), *y = SimpleShapeOf(b); x && y) return Touching(*x, *y, kTouchDistance);
+        // Bullet's test reads the query objects' poses.
+        for (ColliderSlot* side : {&a, &b})
+            if (side->queryBoxWaits != ColliderSlot::kNotWaiting) PlaceQueryBox(*side);
         queryDispatcher.getNearCallback()(pair, queryDispatcher, queryWorld.getDispatchInfo());
         if (!pair.m_algorithm) return false;
         pairManifolds.resize(0);
