@@ -4,9 +4,9 @@
 // horde's thousands of limbs fill Bullet's tree so densely that a 2 m ray spent most of its
 // time walking it; here it looks at two or three columns. Colliders much wider than a column
 // (floors, walls) are kept aside and offered to every ray. Each column keeps, beside every
-// item, the box the item was filed by (its own box and some room to spare), so a ray passes
-// by the items it cannot meet without reading them: in a crowd most of a short ray's
-// candidates stand beside it, and each item read is a trip to memory. Moving within its filed
+// item, the ground plan of the box the item was filed by (its own box and some room to spare),
+// so a ray passes by the items it cannot meet without reading them: in a crowd most of a
+// short ray's candidates stand beside it, and each item read is a trip to memory. Moving within its filed
 // box costs an item a comparison; columns are made as items reach them and kept (no
 // allocation once a level has been walked over).
 
@@ -42,10 +42,10 @@ struct GridSegment {
     }
 
     // Whether the segment's first `length` metres meet the box (true when a value is not
-    // finite: such a box is never passed over).
-    bool Meets(const Vec3& min, const Vec3& max, float length) const {
+    // finite: such a box is never passed over); `axes` 2: the box's ground plan only (x and z).
+    bool Meets(const Vec3& min, const Vec3& max, float length, int axes = 3) const {
         float enter = 0, leave = length;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; i += 4 - axes) {
             if (!along[i]) {
                 if (origin[i] < min[i] || origin[i] > max[i]) return false;
                 continue;
@@ -86,13 +86,14 @@ public:
         const bool aside = far || x1 - x0 >= kWidest || z1 - z0 >= kWidest;
         Remove(item, place);
         place = Place{x0, z0, x1, z1, true, aside, far, lo, hi};
-        const Entry entry{item, lo, hi, x0, z0, x1, z1};
         if (aside) {
-            aside_.push_back(entry);
+            aside_.push_back(Entry{item, lo.x, lo.z, hi.x, hi.z});
             return;
         }
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) MakeCell(x, z).push_back(entry);
+            for (int x = x0; x <= x1; ++x)
+                MakeCell(x, z).push_back(Entry{item, lo.x, lo.z, hi.x, hi.z, static_cast<int8_t>(x0 - x), static_cast<int8_t>(z0 - z),
+                                               static_cast<int8_t>(x1 - x), static_cast<int8_t>(z1 - z)});
     }
 
     void Remove(Item* item, Place& place) {
@@ -106,9 +107,9 @@ public:
         place.filed = false;
     }
 
-    // Offers `visit(item, reach)` every item whose filed box meets the segment from `origin`
-    // along unit `direction` for `length` metres: those kept aside, then the columns the segment
-    // crosses in order. `visit` returns how far the ray still needs to look (its nearest hit so
+    // Offers `visit(item, reach)` every item whose filed box's ground plan meets the segment
+    // from `origin` along unit `direction` for `length` metres: those kept aside, then the
+    // columns the segment crosses in order. `visit` returns how far the ray still needs to look (its nearest hit so
     // far); columns that begin beyond it are not opened, boxes beyond it not offered. Each item
     // is offered once, and only the items offered are read.
     template <typename Visit>
@@ -116,7 +117,7 @@ public:
         const GridSegment segment(origin, direction);
         float reach = length;
         for (const Entry& e : aside_)
-            if (segment.Meets(e.min, e.max, reach)) reach = visit(e.item, reach);
+            if (e.Meets(segment, reach)) reach = visit(e.item, reach);
         // Out there every box the segment can meet is out past kFar too, so kept aside.
         if (!(std::abs(origin.x) <= kFar + length && std::abs(origin.z) <= kFar + length)) return;
         int x = Column(origin.x), z = Column(origin.z);
@@ -133,13 +134,14 @@ public:
         // crosses of an item's block of columns follow each other: an item filed in the column
         // before was looked at there. (Its box, missed at that reach, is missed at every
         // shorter one.)
-        int lastX = std::numeric_limits<int>::min(), lastZ = lastX;  // in no item's block of columns
+        int lastX = x + kWidest, lastZ = z;  // in no block of columns that holds this one
         float entered = 0;
         while (entered <= reach) {
             if (const std::vector<Entry>* cell = FindCell(x, z))
                 for (const Entry& e : *cell) {
-                    if (lastX >= e.x0 && lastX <= e.x1 && lastZ >= e.z0 && lastZ <= e.z1) continue;
-                    if (segment.Meets(e.min, e.max, reach)) reach = visit(e.item, reach);
+                    const int dx = lastX - x, dz = lastZ - z;
+                    if (dx >= e.west && dx <= e.east && dz >= e.south && dz <= e.north) continue;
+                    if (e.Meets(segment, reach)) reach = visit(e.item, reach);
                 }
             lastX = x;
             lastZ = z;
@@ -155,18 +157,15 @@ public:
         }
     }
 
-    // Offers `visit(item)` every item whose filed box meets the world box [min, max] (those kept
-    // aside too), each once. False, offering nothing, when the box spans more than `maxColumns`
+    // Offers `visit(item)` every item whose filed box's ground plan meets that of the world box
+    // [min, max] (those kept aside too), each once. False, offering nothing, when the box spans more than `maxColumns`
     // columns or lies out past the columns: the caller then looks at its items another way.
     template <typename Visit>
     bool VisitArea(const Vec3& min, const Vec3& max, int maxColumns, Visit&& visit) {
         if (!(Near(min.x) && Near(min.z) && Near(max.x) && Near(max.z))) return false;
         const int x0 = Column(min.x), z0 = Column(min.z), x1 = Column(max.x), z1 = Column(max.z);
         if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > maxColumns) return false;
-        auto meets = [&](const Entry& e) {
-            return !(e.max.x < min.x || e.max.y < min.y || e.max.z < min.z || max.x < e.min.x || max.y < e.min.y ||
-                     max.z < e.min.z);
-        };
+        auto meets = [&](const Entry& e) { return !(e.maxX < min.x || e.maxZ < min.z || max.x < e.minX || max.z < e.minZ); };
         for (const Entry& e : aside_)
             if (meets(e)) visit(e.item);
         for (int z = z0; z <= z1; ++z)
@@ -174,15 +173,21 @@ public:
                 if (const std::vector<Entry>* cell = FindCell(x, z))
                     for (const Entry& e : *cell)
                         // Offered in the first column of the area that it is filed in.
-                        if (x == std::max(x0, e.x0) && z == std::max(z0, e.z0) && meets(e)) visit(e.item);
+                        if (x == std::max(x0, x + e.west) && z == std::max(z0, z + e.south) && meets(e)) visit(e.item);
         return true;
     }
 
 private:
+    // 32 bytes: two to a cache line.
     struct Entry {
         Item* item;
-        Vec3 min, max;            // the box it is filed by
-        int x0, z0, x1, z1;       // the columns it is filed in
+        float minX, minZ, maxX, maxZ;  // the ground plan of the box it is filed by
+        // The block of columns it is filed in, from this column (none for one kept aside).
+        int8_t west = 0, south = 0, east = 0, north = 0;
+
+        bool Meets(const GridSegment& segment, float reach) const {
+            return segment.Meets(Vec3(minX, 0, minZ), Vec3(maxX, 0, maxZ), reach, 2);
+        }
     };
 
     // The columns of the area walked so far lie side by side in index_ (a level's few thousand
