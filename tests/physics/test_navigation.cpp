@@ -103,9 +103,11 @@ TEST(NavMeshAgent, WalksAroundAnObstacleToItsDestinationAtItsSpeed) {
     EXPECT_GT(walker->forward().x, 0.7f);
 }
 
-TEST(NavMeshAgent, StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt) {
+// The walker of Level() with `extra` objects in the scene, sent off, stopped, given a new
+// destination while stopped, and resumed.
+void StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt(const std::string& extra) {
     TestEngine t;
-    ASSERT_TRUE(t.LoadScene(Level()));
+    ASSERT_TRUE(t.LoadScene(Level(extra)));
     auto* agent = t.Get<NavMeshAgent>("Walker");
     GameObject* walker = t.Find("Walker");
     ASSERT_TRUE(agent->SetDestination(Vec3(8, 0, 0)));
@@ -125,6 +127,18 @@ TEST(NavMeshAgent, StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt) {
     agent->Resume();
     t.RunSeconds(1);
     EXPECT_GT(walker->position().z, held.z + 1);
+}
+
+TEST(NavMeshAgent, StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt) { StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt(""); }
+
+// The same in a horde, whose stopped agents sit the crowd's update out: a row of 120 idle
+// agents along the floor's far edge makes the crowd steer as one.
+TEST(NavMeshAgent, StopHoldsItInPlaceInAHorde) {
+    std::string idle;
+    for (int i = 0; i < 120; ++i)
+        idle += fmt::format(R"(, {{"name": "Idle{}", "position": [{:.2f}, 0, -18], "components": [{{"type": "NavMeshAgent"}}]}})",
+                            i, -18 + 0.3f * i);
+    StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt(idle);
 }
 
 TEST(NavMeshAgent, TurnsNoFasterThanItsAngularSpeed) {
