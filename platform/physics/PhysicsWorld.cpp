@@ -93,6 +93,7 @@ struct ColliderSlot {
     bool deferrable = false;
     bool stale = false;
     bool inPartsGrid = false;  // filed in the ray grid of body parts (Impl::partsGrid)
+    mutable bool simpleReady = false;  // `simple` (below) is up to date
     bool isTrigger = false;  // as the shape was built (the fields below too), to see what changed
     Collider::Shape kind = Collider::Shape::Box;
     uint32_t layerBit = 0;  // LayerBit of its object's layer as the world last read it (Impl::NoteLayers)
@@ -108,7 +109,6 @@ struct ColliderSlot {
     // short ray in a horde are limbs on layers it does not ask for, and their components need
     // not be read.
     bool FindableIn(uint32_t mask) const { return !dead && !stale && (layerBit & mask) && !collider->destroying(); }
-    mutable bool simpleReady = false;  // `simple` below is up to date
     RayGridPlace gridPlace;  // where the ray grid files it
     // A moved box, sphere or capsule that is not a body's part keeps its old boxes in Bullet's
     // query tree and, while nothing is simulated, in the simulation's (see Impl::queryBoxesWaiting):
@@ -130,6 +130,11 @@ struct ColliderSlot {
     // What else the shape was built from.
     Vec3 scale{0};
     unsigned meshRevision = 0;
+    // The sizes of its Bullet shape as built (a box's half extents, a sphere's or capsule's
+    // radius, a capsule's half height and axis), so that a placement need not read the shape.
+    Vec3 shapeHalfExtents{0};
+    float shapeRadius = 0, shapeHalfHeight = 0;
+    int shapeUpAxis = 1;
     // Where it stands and, next to it, a box, sphere or capsule as the exact tests take it (see
     // SimpleShapeOf): a placement writes the two together.
     btTransform xform = btTransform::getIdentity();
@@ -209,20 +214,19 @@ const SimpleShape* SimpleShapeOf(const ColliderSlot& s) {
             out.kind = SimpleShape::Kind::Box;
             out.center = at;
             out.rotation = FromBt(s.xform.getRotation());
-            out.halfExtents = FromBt(static_cast<const btBoxShape&>(*s.shape).getHalfExtentsWithMargin());
+            out.halfExtents = s.shapeHalfExtents;
             break;
         case Collider::Shape::Sphere:
             out.kind = SimpleShape::Kind::Sphere;
             out.center = at;
-            out.radius = static_cast<const btSphereShape&>(*s.shape).getRadius();
+            out.radius = s.shapeRadius;
             break;
         case Collider::Shape::Capsule: {
-            const auto& capsule = static_cast<const btCapsuleShape&>(*s.shape);
-            const Vec3 axis = FromBt(s.xform.getBasis().getColumn(capsule.getUpAxis())) * capsule.getHalfHeight();
+            const Vec3 axis = FromBt(s.xform.getBasis().getColumn(s.shapeUpAxis)) * s.shapeHalfHeight;
             out.kind = SimpleShape::Kind::Capsule;
             out.a = at - axis;
             out.b = at + axis;
-            out.radius = capsule.getRadius();
+            out.radius = s.shapeRadius;
             break;
         }
         case Collider::Shape::Mesh: return nullptr;
@@ -404,7 +408,9 @@ struct PhysicsWorld::Impl {
     // the simulation (the static copies): each box is brought up to date before one of those
     // could meet it. The ray grid always knows where they are.
     std::vector<ColliderSlot*> queryBoxesWaiting, solidBoxesWaiting;
-    bool simulatingStep = false;  // this step simulates: static copies are placed at once
+    // The last step simulated a body: static copies are placed as they move, until a step
+    // simulates none.
+    bool simulatingStep = false;
 
     // Trigger pairs: the ones overlapping after the last step, sorted by serials.
     struct Pair {
@@ -541,6 +547,20 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btCollisionShape> old = std::move(s.shape);
         s.shape = std::move(shape);
         s.simpleReady = false;
+        switch (s.kind) {
+            case Collider::Shape::Box:
+                s.shapeHalfExtents = FromBt(static_cast<const btBoxShape&>(*s.shape).getHalfExtentsWithMargin());
+                break;
+            case Collider::Shape::Sphere: s.shapeRadius = static_cast<const btSphereShape&>(*s.shape).getRadius(); break;
+            case Collider::Shape::Capsule: {
+                const auto& capsule = static_cast<const btCapsuleShape&>(*s.shape);
+                s.shapeRadius = capsule.getRadius();
+                s.shapeHalfHeight = capsule.getHalfHeight();
+                s.shapeUpAxis = capsule.getUpAxis();
+                break;
+            }
+            case Collider::Shape::Mesh: break;
+        }
         s.scale = scale;
         s.params = ShapeParams(c);
         if (s.body) RebuildBody(*s.body);  // before the old shape goes: the compound points at it
@@ -590,22 +610,14 @@ struct PhysicsWorld::Impl {
         queryChanged = true;
     }
 
-    // The box Bullet's own update would give it: the shape's, widened by the contact threshold.
-    static void QueryBoxOf(const ColliderSlot& s, btVector3& min, btVector3& max) {
-        s.shape->getAabb(s.xform, min, max);
-        const btVector3 widen(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-        min -= widen;
-        max += widen;
-    }
-
     void PlaceCollider(ColliderSlot& s) {
         const GameObject& o = *s.object;
         const Quat r = o.rotation();
         const Vec3 origin = o.position() + r * (o.lossyScale() * s.collider->center);
         s.xform = btTransform(ToBt(r), ToBt(origin));
         s.simpleReady = false;
-        btVector3 min, max;
-        QueryBoxOf(s, min, max);
+        Vec3 gridMin, gridMax;
+        GridBoxOf(s, gridMin, gridMax);
         if (s.inPartsGrid != s.deferrable) {
             (s.inPartsGrid ? partsGrid : rayGrid).Remove(&s, s.gridPlace);
             s.inPartsGrid = s.deferrable;
@@ -613,7 +625,7 @@ struct PhysicsWorld::Impl {
         if (s.inPartsGrid) partsLayers |= LayerBit(o.layer);
         // Room to spare: a walking enemy's box is filed again every few steps, not every step.
         constexpr float kGridSpare = 0.15f;
-        (s.inPartsGrid ? partsGrid : rayGrid).Put(&s, s.gridPlace, FromBt(min), FromBt(max), kGridSpare);
+        (s.inPartsGrid ? partsGrid : rayGrid).Put(&s, s.gridPlace, gridMin, gridMax, kGridSpare);
         // Bullet's boxes of a box, sphere or capsule outside a body wait (see queryBoxesWaiting);
         // volumes, meshes and body parts place theirs at once.
         const bool canWait = !s.isTrigger && s.kind != Collider::Shape::Mesh && !s.body;
@@ -621,7 +633,7 @@ struct PhysicsWorld::Impl {
             if (canWait)
                 Wait(s, s.queryBoxWaits, queryBoxesWaiting);
             else
-                PlaceQueryBox(s, min, max);
+                PlaceQueryBox(s);
         }
         if (s.solid) {
             if (canWait && !simulatingStep)
@@ -630,7 +642,33 @@ struct PhysicsWorld::Impl {
                 PlaceSolidBox(s);
         }
         s.center = s.collider->center;
-        SimpleShapeOf(s);  // while the pose is at hand: every ray near it tests this shape
+    }
+
+    // A box round the collider where it now stands, for the ray grid: from its exact shape for
+    // a box, sphere or capsule (made here, while the pose is at hand: every ray near it tests
+    // that shape), from Bullet's for a mesh; widened by the contact threshold.
+    static void GridBoxOf(const ColliderSlot& s, Vec3& min, Vec3& max) {
+        const SimpleShape* shape = SimpleShapeOf(s);
+        Vec3 lo, hi;
+        if (!shape) {
+            btVector3 a, b;
+            s.shape->getAabb(s.xform, a, b);
+            lo = FromBt(a);
+            hi = FromBt(b);
+        } else if (shape->kind == SimpleShape::Kind::Box) {
+            const btMatrix3x3 reach = s.xform.getBasis().absolute();
+            const Vec3 extent = FromBt(reach * ToBt(shape->halfExtents));
+            lo = shape->center - extent;
+            hi = shape->center + extent;
+        } else if (shape->kind == SimpleShape::Kind::Sphere) {
+            lo = shape->center - shape->radius;
+            hi = shape->center + shape->radius;
+        } else {
+            lo = glm::min(shape->a, shape->b) - shape->radius;
+            hi = glm::max(shape->a, shape->b) + shape->radius;
+        }
+        min = lo - gContactBreakingThreshold;
+        max = hi + gContactBreakingThreshold;
     }
 
     // --- Bullet's boxes that wait -----------------------------------------------------------
@@ -651,19 +689,17 @@ struct PhysicsWorld::Impl {
     }
 
     // The query object's box and pose (Bullet's contact tests with meshes read the pose).
-    void PlaceQueryBox(ColliderSlot& s, const btVector3& min, const btVector3& max) {
+    void PlaceQueryBox(ColliderSlot& s) {
         StopWaiting(s.queryBoxWaits, queryBoxesWaiting, &ColliderSlot::queryBoxWaits);
         s.query.setWorldTransform(s.xform);
         if (btBroadphaseProxy* proxy = s.query.getBroadphaseHandle()) {
-            queryBroadphase.setAabb(proxy, min, max, &queryDispatcher);
+            // The box Bullet's own update would give it: the shape's, widened by the contact threshold.
+            btVector3 min, max;
+            s.shape->getAabb(s.xform, min, max);
+            const btVector3 widen(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+            queryBroadphase.setAabb(proxy, min - widen, max + widen, &queryDispatcher);
             queryChanged = true;
         }
-    }
-
-    void PlaceQueryBox(ColliderSlot& s) {
-        btVector3 min, max;
-        QueryBoxOf(s, min, max);
-        PlaceQueryBox(s, min, max);
     }
 
     void PlaceSolidBox(ColliderSlot& s) {
@@ -1358,7 +1394,22 @@ struct PhysicsWorld::Impl {
             ColliderSlot* a = SlotOf(pairs[i].m_pProxy0);
             ColliderSlot* b = SlotOf(pairs[i].m_pProxy1);
             // A part still waiting to be placed is too far from every volume to touch one.
-            if (!a || !b || a->stale || b->stale || (!a->isTrigger && !b->isTrigger) || !PairTouches(pairs[i], *a, *b)) continue;
+            if (!a || !b || a->stale || b->stale || (!a->isTrigger && !b->isTrigger)) continue;
+            // So is a collider whose Bullet box still waits (those near volumes were placed
+            // before this pass): it moved away since the pair was found. Its box goes where it
+            // is, so that the pair parts.
+            if (ColliderSlot* away = a->queryBoxWaits != ColliderSlot::kNotWaiting ? a
+                                     : b->queryBoxWaits != ColliderSlot::kNotWaiting ? b
+                                                                                     : nullptr) {
+                PlaceQueryBox(*away);
+                continue;
+            }
+            // Boxes the ray grid files them by (each round its collider) that stand apart
+            // tell without a look at the shapes.
+            const Vec3 touch(kTouchDistance);
+            if (!BoxesMeet(a->gridPlace.min - touch, a->gridPlace.max + touch, b->gridPlace.min, b->gridPlace.max) ||
+                !PairTouches(pairs[i], *a, *b))
+                continue;
             if (a->serial > b->serial) std::swap(a, b);
             current.push_back({a->serial, b->serial, a, b});
         }
@@ -1578,10 +1629,34 @@ struct PhysicsWorld::Impl {
         std::stable_sort(bodiesByDepth.begin(), bodiesByDepth.end(), [](BodySlot* x, BodySlot* y) { return x->depth < y->depth; });
     }
 
+    // Whether a body in the world is dynamic, as ApplyBodyFields will leave it.
+    bool AnyBodySimulated() const {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            FetchBodiesAhead(bodies, i);
+            if (bodies[i]->inWorld && !bodies[i]->rigidbody->isKinematic) return true;
+        }
+        return false;
+    }
+
+    // A pass over every body reads a little of each and of its Rigidbody: fetched ahead, as
+    // FetchAhead does for colliders.
+    template <typename List>
+    [[gnu::always_inline]] static void FetchBodiesAhead(const List& list, size_t i) {
+        constexpr size_t kAhead = 16;
+        if (i + kAhead < list.size()) __builtin_prefetch(&*list[i + kAhead]);
+        if (i + kAhead / 2 < list.size()) {
+            const char* r = reinterpret_cast<const char*>(list[i + kAhead / 2]->rigidbody);
+            __builtin_prefetch(r);
+            __builtin_prefetch(r + 64);
+        }
+    }
+
     // `simulating`: the simulation steps after this, and Bullet takes kinematic poses (and their
     // velocities) from the motion states; otherwise the bodies are put there directly.
     void SyncBodies(bool simulating) {
-        for (BodySlot* b : bodiesByDepth) {
+        for (size_t i = 0; i < bodiesByDepth.size(); ++i) {
+            FetchBodiesAhead(bodiesByDepth, i);
+            BodySlot* b = bodiesByDepth[i];
             ApplyBodyFields(*b);
             if (!b->moved && !b->poseDeferred) continue;
             if (b->kinematic && !simulating) {
@@ -1642,16 +1717,15 @@ struct PhysicsWorld::Impl {
         reportsLastStep = 0;
         // Whether static copies wait, until the next step: not while bodies fall (the steps
         // then follow one another, and every copy is placed where it is, when it moves).
-        simulatingStep = std::any_of(bodies.begin(), bodies.end(), [](const auto& b) { return b->inWorld && !b->rigidbody->isKinematic; });
+        simulatingStep = AnyBodySimulated();
         SyncColliders(true);
         if (!bodies.empty()) {
             if (bodyOrderDirty) SortBodies();
             // Kinematic bodies and the static copies never meet each other (Bullet's static
             // filter group), so without a dynamic body there is nothing to simulate: a horde of
             // kinematic ragdolls then costs the poses of its moved bones and no Bullet step.
-            const bool simulating = std::any_of(bodiesByDepth.begin(), bodiesByDepth.end(), [](const BodySlot* b) {
-                return b->inWorld && !b->rigidbody->isKinematic;  // as ApplyBodyFields will leave it
-            });
+            // (Nothing the pass over the colliders did changes it.)
+            const bool simulating = simulatingStep;
             // A simulated body may meet any part: none waits.
             if (simulating) PlaceAllLoose();
             SyncBodies(simulating);

@@ -10,6 +10,10 @@
 //      placed when something may meet them: a ray on their layer or a sphere overlap that
 //      comes near, a trigger volume near them, any step that simulates a body. No query can
 //      tell the difference; a horde's limbs cost a bound per bone instead of a placement.
+//      A moved box, sphere or capsule that is no body's part (an enemy's root box) is filed
+//      in the grid that short rays walk at once, and its boxes in Bullet's trees follow only
+//      when a trigger volume near it, a sphere overlap, a long ray or a simulated body could
+//      meet it.
 //   2. the simulation advances by the step (gravity, forces, contacts, joints)
 //   3. dynamic bodies set their objects' world pose (parents before children)
 //   4. trigger reports, for every pair of colliders of which at least one is a trigger and

@@ -109,9 +109,9 @@ public:
 
     // Offers `visit(item, reach)` every item whose filed box's ground plan meets the segment
     // from `origin` along unit `direction` for `length` metres: those kept aside, then the
-    // columns the segment crosses in order. `visit` returns how far the ray still needs to look (its nearest hit so
-    // far); columns that begin beyond it are not opened, boxes beyond it not offered. Each item
-    // is offered once, and only the items offered are read.
+    // columns the segment crosses in order. `visit` returns how far the ray still needs to look
+    // (its nearest hit so far); columns that begin beyond it are not opened, boxes beyond it
+    // not offered. Each item is offered once, and only the items offered are read.
     template <typename Visit>
     void Walk(const Vec3& origin, const Vec3& direction, float length, Visit&& visit) {
         const GridSegment segment(origin, direction);
@@ -120,23 +120,23 @@ public:
             if (e.Meets(segment, reach)) reach = visit(e.item, reach);
         // Out there every box the segment can meet is out past kFar too, so kept aside.
         if (!(std::abs(origin.x) <= kFar + length && std::abs(origin.z) <= kFar + length)) return;
-        int x = Column(origin.x), z = Column(origin.z);
-        const int stepX = direction.x > 0 ? 1 : -1, stepZ = direction.z > 0 ? 1 : -1;
-        auto firstCrossing = [](float o, float d, int column) {
-            if (std::abs(d) < 1e-9f) return 1e30f;
-            const float edge = (d > 0 ? column + 1 : column) * kCell;
-            return (edge - o) / d;
-        };
-        float nextX = firstCrossing(origin.x, direction.x, x), nextZ = firstCrossing(origin.z, direction.z, z);
-        const float deltaX = std::abs(direction.x) < 1e-9f ? 1e30f : kCell / std::abs(direction.x);
-        const float deltaZ = std::abs(direction.z) < 1e-9f ? 1e30f : kCell / std::abs(direction.z);
+        Columns columns(origin, direction);
+        // The first few columns' lists are fetched at once, before the first is read: a short
+        // ray then waits for memory about once, not once a column.
+        constexpr int kAhead = 4;
+        size_t ahead[kAhead];
+        int fetched = 0;
+        for (Columns scout = columns; fetched < kAhead && scout.entered <= reach; scout.Next())
+            if (Indexed(scout.x, scout.z, ahead[fetched])) __builtin_prefetch(&index_[ahead[fetched++]]);
+        for (int i = 0; i < fetched; ++i)
+            if (const std::vector<Entry>& cell = index_[ahead[i]]; !cell.empty()) __builtin_prefetch(cell.data());
         // The walk steps one column along x or z at a time, never back, so the columns it
         // crosses of an item's block of columns follow each other: an item filed in the column
         // before was looked at there. (Its box, missed at that reach, is missed at every
         // shorter one.)
-        int lastX = x + kWidest, lastZ = z;  // in no block of columns that holds this one
-        float entered = 0;
-        while (entered <= reach) {
+        int lastX = columns.x + kWidest, lastZ = columns.z;  // in no block of columns that holds the first
+        while (columns.entered <= reach) {
+            const int x = columns.x, z = columns.z;
             if (const std::vector<Entry>* cell = FindCell(x, z))
                 for (const Entry& e : *cell) {
                     const int dx = lastX - x, dz = lastZ - z;
@@ -145,15 +145,7 @@ public:
                 }
             lastX = x;
             lastZ = z;
-            if (nextX < nextZ) {
-                entered = nextX;
-                nextX += deltaX;
-                x += stepX;
-            } else {
-                entered = nextZ;
-                nextZ += deltaZ;
-                z += stepZ;
-            }
+            columns.Next();
         }
     }
 
@@ -178,6 +170,38 @@ public:
     }
 
 private:
+    // The columns a segment crosses, one after another: `entered` is how far along the segment
+    // the column (x, z) begins.
+    struct Columns {
+        int x, z, stepX, stepZ;
+        float nextX, nextZ, deltaX, deltaZ;
+        float entered = 0;
+
+        Columns(const Vec3& origin, const Vec3& direction)
+            : x(Column(origin.x)), z(Column(origin.z)), stepX(direction.x > 0 ? 1 : -1), stepZ(direction.z > 0 ? 1 : -1) {
+            auto firstCrossing = [](float o, float d, int column) {
+                if (std::abs(d) < 1e-9f) return 1e30f;
+                const float edge = (d > 0 ? column + 1 : column) * kCell;
+                return (edge - o) / d;
+            };
+            nextX = firstCrossing(origin.x, direction.x, x);
+            nextZ = firstCrossing(origin.z, direction.z, z);
+            deltaX = std::abs(direction.x) < 1e-9f ? 1e30f : kCell / std::abs(direction.x);
+            deltaZ = std::abs(direction.z) < 1e-9f ? 1e30f : kCell / std::abs(direction.z);
+        }
+        void Next() {
+            if (nextX < nextZ) {
+                entered = nextX;
+                nextX += deltaX;
+                x += stepX;
+            } else {
+                entered = nextZ;
+                nextZ += deltaZ;
+                z += stepZ;
+            }
+        }
+    };
+
     // 32 bytes: two to a cache line.
     struct Entry {
         Item* item;

@@ -158,6 +158,7 @@ float PointBoxDistance2(const Vec3& p, const Vec3& h) {
 float SegmentBoxDistance2(const SimpleShape& box, const Vec3& p, const Vec3& q) {
     const Quat inverse = glm::conjugate(box.rotation);
     const Vec3 lp = inverse * (p - box.center), lq = inverse * (q - box.center);
+    if (lp == lq) return PointBoxDistance2(lp, box.halfExtents);  // a point (a sphere's centre)
     float lo = 0, hi = 1;
     auto at = [&](float t) { return PointBoxDistance2(lp + (lq - lp) * t, box.halfExtents); };
     for (int i = 0; i < 40; ++i) {
@@ -168,8 +169,9 @@ float SegmentBoxDistance2(const SimpleShape& box, const Vec3& p, const Vec3& q) 
 }
 
 // The least gap between two boxes along their fifteen separating axes: positive when an axis
-// parts them (the true distance is at least this), otherwise not above 0 (they overlap).
-float SeparatingGap(const SimpleShape& x, const SimpleShape& y) {
+// parts them (the true distance is at least this), otherwise not above 0 (they overlap). The
+// first gap found above `enough` is returned at once.
+float SeparatingGap(const SimpleShape& x, const SimpleShape& y, float enough) {
     const glm::mat3 ax = glm::mat3_cast(x.rotation), ay = glm::mat3_cast(y.rotation);
     const Vec3 t = y.center - x.center;
     float widest = -1e30f;
@@ -184,10 +186,10 @@ float SeparatingGap(const SimpleShape& x, const SimpleShape& y) {
         }
         widest = std::max(widest, std::abs(glm::dot(t, n)) - rx - ry);
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && widest <= enough; ++i) {
         gapAlong(ax[i]);
         gapAlong(ay[i]);
-        for (int j = 0; j < 3; ++j) gapAlong(glm::cross(ax[i], ay[j]));
+        for (int j = 0; j < 3 && widest <= enough; ++j) gapAlong(glm::cross(ax[i], ay[j]));
     }
     return widest;
 }
@@ -221,16 +223,31 @@ float BoxBoxDistance2(const SimpleShape& x, const SimpleShape& y) {
 }
 
 bool BoxesTouch(const SimpleShape& x, const SimpleShape& y, float tolerance) {
-    const float gap = SeparatingGap(x, y);
+    const float gap = SeparatingGap(x, y, tolerance);
     if (gap <= 0) return true;            // no axis parts them: they overlap
     if (gap > tolerance) return false;    // an axis parts them by more than the tolerance
     return BoxBoxDistance2(x, y) <= tolerance * tolerance;  // within it along some axis: measure
+}
+
+// A point inside a shape, and how far the shape reaches from it at most.
+Vec3 Middle(const SimpleShape& s) { return s.kind == SimpleShape::Kind::Capsule ? 0.5f * (s.a + s.b) : s.center; }
+float Reach(const SimpleShape& s) {
+    switch (s.kind) {
+        case SimpleShape::Kind::Box: return glm::length(s.halfExtents);
+        case SimpleShape::Kind::Sphere: return s.radius;
+        case SimpleShape::Kind::Capsule: return s.radius + 0.5f * glm::length(s.b - s.a);
+    }
+    return 0;
 }
 
 }  // namespace
 
 bool Touching(const SimpleShape& x, const SimpleShape& y, float tolerance) {
     using Kind = SimpleShape::Kind;
+    // Shapes whose bounding spheres lie farther apart than the tolerance do not touch (most
+    // pairs a trigger volume's box meets); the margin keeps rounding on the safe side.
+    const float apart = glm::length(Middle(y) - Middle(x)), within = Reach(x) + Reach(y) + tolerance;
+    if (apart > within * (1 + 1e-5f) + 1e-5f) return false;
     if (x.kind == Kind::Box && y.kind == Kind::Box) return BoxesTouch(x, y, tolerance);
     if (y.kind == Kind::Box) return Touching(y, x, tolerance);
     // y is a sphere or a capsule: its segment (a point for a sphere) and radius.
