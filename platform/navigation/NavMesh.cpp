@@ -236,6 +236,9 @@ dtCrowdAgentParams NavMesh::Impl::AgentParams(const AgentSlot& a) const {
     p.pathOptimizationRange = p.radius * 30;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
     if (!horde || a.nearViewer) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    // A path of one polygon has no shortcut to find: Detour's look for one (a ray cast along the
+    // mesh every frame) is left out until the path grows.
+    if (a.onePolygonPath) p.updateFlags &= ~DT_CROWD_OPTIMIZE_VIS;
     p.obstacleAvoidanceType = 0;
     p.separationWeight = 2;
     p.queryFilterType = 0;
@@ -926,6 +929,10 @@ void NavMesh::AfterUpdate(float dt) {
         } else {
             a.nearViewer = true;
         }
+        // A whole path (to the destination itself) within one polygon stays one while the crowd
+        // updates: no new path is planned for it this frame.
+        a.onePolygonPath = ag->targetState == DT_CROWDAGENT_TARGET_VALID && !ag->targetReplan &&
+                           ag->corridor.getPathCount() == 1 && ag->corridor.getLastPoly() == ag->targetRef;
         const dtCrowdAgentParams wanted = m.AgentParams(a);
         if (ag->params.maxSpeed != maxSpeed || ag->params.updateFlags != wanted.updateFlags ||
             g.acceleration != a.appliedAcceleration || g.radius != a.appliedRadius || g.height != a.appliedHeight) {

@@ -31,6 +31,7 @@ struct AgentSlot {
     bool stoppedApplied = false;
     bool nearViewer = true;     // in a horde: near enough the head camera for the finer steering
     bool satOut = false;        // stopped in a horde: left out of this frame's crowd update
+    bool onePolygonPath = false;  // its whole path lies in the polygon it stands on
     float appliedSpeed = -1, appliedAcceleration = -1, appliedRadius = -1, appliedHeight = -1;
 };
 
