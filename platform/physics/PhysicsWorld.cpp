@@ -452,6 +452,12 @@ struct PhysicsWorld::Impl {
         // A collider's box in the tree reaches half its size ahead the way it moves, so that a
         // walking horde's boxes are put back into the tree every few steps, not every step.
         queryBroadphase.setVelocityPrediction(0.5f);
+        // Each step's pass rebalances the trees by one pass at a time, not by one for every
+        // hundred boxes: most boxes wait (see queryBoxesWaiting) and the few that move are
+        // found by eight volumes a step, while a pass over a horde's tree costs tens of
+        // microseconds.
+        queryBroadphase.m_dupdates = 0;
+        queryBroadphase.m_fupdates = 0;
         // Pairs are only read after the broadphase's own pass of the step: a moved box waits
         // for that pass instead of testing itself against both trees at once.
         dynBroadphase.m_deferedcollide = true;

@@ -222,7 +222,15 @@ float BoxBoxDistance2(const SimpleShape& x, const SimpleShape& y) {
     return best;
 }
 
+// Whether `p` lies in the box (on its faces too).
+bool InBox(const SimpleShape& box, const Vec3& p) {
+    const Vec3 local = glm::abs(glm::conjugate(box.rotation) * (p - box.center));
+    return local.x <= box.halfExtents.x && local.y <= box.halfExtents.y && local.z <= box.halfExtents.z;
+}
+
 bool BoxesTouch(const SimpleShape& x, const SimpleShape& y, float tolerance) {
+    // A box whose centre lies in the other overlaps it (an enemy standing in a volume).
+    if (InBox(x, y.center) || InBox(y, x.center)) return true;
     const float gap = SeparatingGap(x, y, tolerance);
     if (gap <= 0) return true;            // no axis parts them: they overlap
     if (gap > tolerance) return false;    // an axis parts them by more than the tolerance
@@ -254,7 +262,10 @@ bool Touching(const SimpleShape& x, const SimpleShape& y, float tolerance) {
     const Vec3 yp = y.kind == Kind::Sphere ? y.center : y.a, yq = y.kind == Kind::Sphere ? y.center : y.b;
     const float reach = y.radius + tolerance;
     switch (x.kind) {
-        case Kind::Box: return SegmentBoxDistance2(x, yp, yq) <= reach * reach;
+        case Kind::Box:
+            // An end inside the box decides it (the search below would find it no farther).
+            if (InBox(x, yp) || InBox(x, yq)) return true;
+            return SegmentBoxDistance2(x, yp, yq) <= reach * reach;
         case Kind::Sphere: {
             const float r = x.radius + reach;
             const Vec3 gap = NearestOnSegment(yp, yq, x.center) - x.center;
