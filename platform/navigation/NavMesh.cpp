@@ -945,26 +945,7 @@ void NavMesh::AfterUpdate(float dt) {
         }
     }
 
-    // A horde's stopped agents (zombies attacking, the front of a gathered horde) sit the crowd's
-    // update out: Detour skips every agent it takes for off the mesh, yet still files it among
-    // the others' neighbours, so the others steer round it as before. A stopped agent is held
-    // where it stands anyway (below), and its own steering, path shortcuts and neighbours would
-    // change nothing. One whose new destination waits to be planned takes part until it is.
-    // Back on the mesh straight after, for the game's hooks.
-    std::vector<AgentSlot*>& out = m.sittingOut;
-    out.clear();
-    if (m.horde)
-        for (auto& ap : m.agents)
-            if (ap->agent->isStopped && ap->crowdIndex >= 0)
-                if (dtCrowdAgent* ag = m.crowd->getEditableAgent(ap->crowdIndex);
-                    ag->active && ag->state == DT_CROWDAGENT_STATE_WALKING &&
-                    (ag->targetState == DT_CROWDAGENT_TARGET_NONE || ag->targetState == DT_CROWDAGENT_TARGET_VALID)) {
-                    ag->state = DT_CROWDAGENT_STATE_INVALID;
-                    ap->satOut = true;
-                    out.push_back(ap.get());
-                }
     m.crowd->update(dt, nullptr);
-    for (AgentSlot* a : out) m.crowd->getEditableAgent(a->crowdIndex)->state = DT_CROWDAGENT_STATE_WALKING;
 
     // Held in place: the crowd's push-apart pass does not move a stopped agent (only the
     // separation below does, out of another that stands in it).
@@ -974,13 +955,11 @@ void NavMesh::AfterUpdate(float dt) {
         AgentSlot& a = *ap;
         const dtCrowdAgent* ag = m.CrowdAgent(a);
         if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
-        // (One that sat the update out was not moved.)
-        if (a.agent->isStopped && !a.satOut) {
+        if (a.agent->isStopped) {
             dtCrowdAgent* held = m.crowd->getEditableAgent(a.crowdIndex);
             held->corridor.movePosition(Fv(a.lastWritten), m.query, &m.filter);
             dtVcopy(held->npos, held->corridor.getPos());
         }
-        a.satOut = false;
         sep.bodies.push_back({Vf(ag->npos), ag->params.radius, a.crowdIndex, !a.agent->isStopped, &a, Vec3(0), false});
     }
     for (auto& op : m.obstacles)

@@ -30,7 +30,6 @@ struct AgentSlot {
     Vec3 lastWritten{0};        // the position the agent last gave its object
     bool stoppedApplied = false;
     bool nearViewer = true;     // in a horde: near enough the head camera for the finer steering
-    bool satOut = false;        // stopped in a horde: left out of this frame's crowd update
     bool onePolygonPath = false;  // its whole path lies in the polygon it stands on
     float appliedSpeed = -1, appliedAcceleration = -1, appliedRadius = -1, appliedHeight = -1;
 };
@@ -86,7 +85,6 @@ struct NavMesh::Impl {
     Ref<GameObject> viewer;                      // the head camera, for the horde's steering
     int viewerSearchIn = 0;
     Separation separation;
-    std::vector<AgentSlot*> sittingOut;  // this frame's agents that sit the crowd's update out
 
     Impl(NavMesh& s, Scene& sc);
     ~Impl();

@@ -103,11 +103,9 @@ TEST(NavMeshAgent, WalksAroundAnObstacleToItsDestinationAtItsSpeed) {
     EXPECT_GT(walker->forward().x, 0.7f);
 }
 
-// The walker of Level() with `extra` objects in the scene, sent off, stopped, given a new
-// destination while stopped, and resumed.
-void StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt(const std::string& extra) {
+TEST(NavMeshAgent, StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt) {
     TestEngine t;
-    ASSERT_TRUE(t.LoadScene(Level(extra)));
+    ASSERT_TRUE(t.LoadScene(Level()));
     auto* agent = t.Get<NavMeshAgent>("Walker");
     GameObject* walker = t.Find("Walker");
     ASSERT_TRUE(agent->SetDestination(Vec3(8, 0, 0)));
@@ -127,18 +125,6 @@ void StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt(const std::string& extr
     agent->Resume();
     t.RunSeconds(1);
     EXPECT_GT(walker->position().z, held.z + 1);
-}
-
-TEST(NavMeshAgent, StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt) { StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt(""); }
-
-// The same in a horde, whose stopped agents sit the crowd's update out: a row of 120 idle
-// agents along the floor's far edge makes the crowd steer as one.
-TEST(NavMeshAgent, StopHoldsItInPlaceInAHorde) {
-    std::string idle;
-    for (int i = 0; i < 120; ++i)
-        idle += fmt::format(R"(, {{"name": "Idle{}", "position": [{:.2f}, 0, -18], "components": [{{"type": "NavMeshAgent"}}]}})",
-                            i, -18 + 0.3f * i);
-    StopHoldsItInPlaceAndANewDestinationDoesNotResumeIt(idle);
 }
 
 TEST(NavMeshAgent, TurnsNoFasterThanItsAngularSpeed) {
