@@ -21,6 +21,8 @@ void SetAutoplayFactory(AutoplayFactory factory) { Autoplay() = std::move(factor
 
 nlohmann::json DumpState(Engine& engine, const std::vector<SceneRange>& scenes, long long frames,
                          const SimOptions& options) {
+    // Every part where it truly stands, seen or not.
+    engine.scene().CatchUpPoses();
     Json out;
     out["format"] = 1;
     out["seed"] = options.seed;

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bench/ChaseScene.h"
+#include "platform/animation/AnimationSystem.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -79,6 +80,8 @@ void BM_ChaseFrame(benchmark::State& state) {
     state.counters["colliders"] = static_cast<double>(PhysicsWorld::Of(scene)->colliderCount());
     state.counters["bodies"] = static_cast<double>(PhysicsWorld::Of(scene)->bodyCount());
     state.counters["stacked"] = StackedPairs(scene);
+    // Culling animators posed in the last frame: the enemies the player's camera may see.
+    state.counters["in_view"] = static_cast<double>(AnimationSystem::Of(scene)->seenLastFrame);
     if (kind == 0 && enemies == 1000) state.counters["goal_ratio"] = ms / 2.0;
     if (kind == 0 && enemies == 100) state.counters["goal_ratio"] = ms / 0.15;
     state.SetLabel(kind == 0 ? "Zombie template" : "bare chaser");

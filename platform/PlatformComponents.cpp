@@ -7,6 +7,7 @@
 // the ui makes the frame's labels current before the render system draws; navigation reads the
 // colliders that physics mirrors.
 
+#include "platform/AnimatorCulling.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/navigation/NavigationComponents.h"
@@ -22,6 +23,7 @@ namespace {
 const EngineModule kPlatformModules[] = {
     {RegisterViewComponents, RegisterViewSystems},
     {RegisterAnimationComponents, RegisterAnimationSystems},
+    {nullptr, RegisterAnimatorCulling},
     {RegisterRenderComponents, nullptr},
     {RegisterUiComponents, RegisterUiSystems},
     {nullptr, RegisterRenderSystems},

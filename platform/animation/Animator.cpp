@@ -17,6 +17,9 @@ using Controller = AnimatorController;
 void Animator::Describe(TypeBuilder<Animator>& t) {
     t.Field("controller", &Animator::runtimeAnimatorController, "the animation controller (animators/*.json) whose states and transitions it plays");
     t.Field("speed", &Animator::speed, "multiplies the time of every state; 0 holds the pose");
+    t.Enum<CullingMode>("CullingMode", {{"AlwaysAnimate", CullingMode::AlwaysAnimate}, {"CullTransforms", CullingMode::CullTransforms}});
+    t.Field("cullingMode", &Animator::cullingMode,
+            "AlwaysAnimate, or CullTransforms: while no camera sees the object its bones' turns wait (states and events go on)");
     t.Live("state", [](Animator& a) { return std::string(a.currentState()); }, "the state playing now");
     t.Live("stateTime", [](Animator& a) { return a.stateTime(); }, "seconds into the state playing now");
     t.Live("parameters", [](Animator& a) { return a.ParameterValues(); },
@@ -27,6 +30,9 @@ void Animator::Describe(TypeBuilder<Animator>& t) {
 void Animator::Bind() {
     const std::shared_ptr<Controller>& c = runtimeAnimatorController.ptr;
     if (c == bound_) return;
+    // The old controller's pose stays on the parts its successor does not animate.
+    CatchUpPose();
+    poseWaits_ = false;
     bound_ = c;
     values_.clear();
     targets_.clear();
@@ -151,6 +157,8 @@ std::string_view Animator::currentState() {
 }
 
 void Animator::Enter(int state) {
+    // The parts the next state does not animate keep the last pose of this one.
+    CatchUpPose();
     entered_ = true;
     state_ = state;
     stateTime_ = 0;
@@ -161,10 +169,24 @@ void Animator::ResolveTargets() {
     targets_.clear();
     const auto& tracks = bound_->states[state_].tracks;
     targets_.reserve(tracks.size());
+    GameObject* root = nullptr;
+    statePlacesParts_ = false;
     for (const auto& track : tracks) {
+        statePlacesParts_ = statePlacesParts_ || !track.position.empty();
         GameObject* target = gameObject().FindChild(track.path);
         targets_.push_back({Ref<GameObject>(target), target});
+        if (!target) continue;
+        if (!root) root = target;
+        while (root != target && !target->IsChildOf(root)) root = root->parent();
     }
+    poseRoot_ = Ref<GameObject>(root);
+    cullBound.known = false;
+}
+
+bool Animator::Animates(const GameObject& object) const {
+    for (const Target& t : targets_)
+        if (t.ref.TryGet() == &object) return true;
+    return false;
 }
 
 static bool Holds(const Controller::Condition& c, int value) {
@@ -178,7 +200,7 @@ static bool Holds(const Controller::Condition& c, int value) {
     return false;
 }
 
-void Animator::Advance(float dt) {
+void Animator::Step(float dt) {
     Bind();
     if (!bound_) return;
     if (!entered_) Enter(state_ >= 0 ? state_ : bound_->defaultState);
@@ -201,16 +223,44 @@ void Animator::Advance(float dt) {
     if (advanced == advanced)
         stateTime_ = static_cast<float>(std::clamp(advanced, -static_cast<double>(std::numeric_limits<float>::max()),
                                                    static_cast<double>(std::numeric_limits<float>::max())));
-    ApplyPose();
+}
+
+void Animator::Pose(bool seen) {
+    if (!bound_ || state_ < 0) return;
+    if (seen || cullingMode == CullingMode::AlwaysAnimate) ApplyPose();
+    else WaitPose();
+}
+
+// The time into the state that its pose shows.
+static float PoseTime(const AnimatorController::State& state, float stateTime) {
+    if (state.length > 0) {
+        if (state.loop) return std::fmod(stateTime, state.length);
+        return std::min(stateTime, state.length);
+    }
+    return stateTime;
+}
+
+void Animator::WaitPose() {
+    // Offsets are written as ever: how far a part reaches from its enemy (what the physics
+    // finds waiting parts by) stays true.
+    if (statePlacesParts_) {
+        const auto& state = bound_->states[state_];
+        const float t = PoseTime(state, stateTime_);
+        for (size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
+            if (state.tracks[i].position.empty()) continue;
+            GameObject* target = targets_[i].ref.TryGet();
+            Vec3 p;
+            if (target && SampleTrackPosition(state.tracks[i], t, p)) target->SetLocalPose(&p, nullptr);
+        }
+    }
+    poseWaits_ = true;
+    if (GameObject* root = poseRoot_.TryGet()) root->MarkMoved();
 }
 
 void Animator::ApplyPose() {
+    poseWaits_ = false;
     const auto& state = bound_->states[state_];
-    float t = stateTime_;
-    if (state.length > 0) {
-        if (state.loop) t = std::fmod(t, state.length);
-        else t = std::min(t, state.length);
-    }
+    const float t = PoseTime(state, stateTime_);
     for (size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
         GameObject* target = targets_[i].ref.TryGet();
         if (!target) continue;  // a destroyed part simply stops moving
@@ -238,6 +288,10 @@ void Animator::PrefetchBones() const {
 }
 
 void Animator::OnEnable() { JoinSystemList(this, &AnimationSystem::animators); }
-void Animator::OnDisable() { LeaveSystemList(this, &AnimationSystem::animators); }
+void Animator::OnDisable() {
+    LeaveSystemList(this, &AnimationSystem::animators);
+    // Switched off (a ragdoll about to fall, say): the pose it freezes in is the true one.
+    if (!gameObject().destroying()) CatchUpPose();
+}
 
 }  // namespace vr

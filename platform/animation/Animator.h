@@ -9,6 +9,17 @@
 // Replacing the controller (`runtimeAnimatorController = other`) starts over with the new
 // controller: its parameter defaults and its default state, noticed at the next call or frame.
 //
+// Culling (`cullingMode` CullTransforms): while no camera can see the object (AnimationSystem
+// decides each frame, from the cameras' views and the reach of the object's meshes) the
+// controller goes on exactly as always (parameters, transitions, state time), and position keys
+// are still written, but the bones' turns are not: they wait. They are written the moment the
+// object comes into view, before the animator moves to another state or is switched off, and
+// whenever the game needs the parts where they truly are: the physics asks before it places a
+// waiting ragdoll part (a ray, overlap or trigger that may meet it, a body that falls), and so
+// does the sim dump (Scene::CatchUpPose). Code that reads a bone's transform itself calls
+// CatchUpPose() first. An object with other colliders or dynamic bodies on its animated parts
+// always animates.
+//
 // Parameters: setting or reading a name the controller does not have writes one line to the
 // log (once per name) and changes nothing; reading it gives 0 / false. Costs: by name, a short
 // string compare per parameter of the controller; by AnimatorParameter (AnimatorController.h),
@@ -32,8 +43,11 @@ namespace vr {
 class Animator : public Component {
     VR_COMPONENT(Animator)
 public:
+    enum class CullingMode { AlwaysAnimate, CullTransforms };
+
     Asset<AnimatorController> runtimeAnimatorController;  // "controller"
     float speed = 1;                                       // multiplies the state's time
+    CullingMode cullingMode = CullingMode::AlwaysAnimate;
 
     void SetBool(std::string_view param, bool value);
     void SetInteger(std::string_view param, int value);
@@ -53,8 +67,23 @@ public:
     Json ParameterValues();
     bool IsInState(std::string_view state) { return currentState() == state; }
 
-    // Moves on by `dt` seconds: transitions, then the pose (the presentation system calls it).
-    void Advance(float dt);
+    // Moves on by `dt` seconds: transitions, then the pose.
+    void Advance(float dt) {
+        Step(dt);
+        Pose(true);
+    }
+    // The two halves of Advance, for the system that decides in between whether the object is
+    // seen: Step runs the transitions and the clock; Pose writes the pose, or (`seen` false and
+    // culling on) writes the position keys and leaves the turns waiting.
+    void Step(float dt);
+    void Pose(bool seen);
+    // Writes the pose now if its turns wait. Cheap when nothing waits.
+    void CatchUpPose() {
+        if (poseWaits_) ApplyPose();
+    }
+    bool poseWaits() const { return poseWaits_; }
+    // Whether a track of the state playing now moves `object`.
+    bool Animates(const GameObject& object) const;
     // Hints for the system that advances a horde's animators one after another: fetch ahead
     // what this animator's next Advance reads (its own lists, then its bones' transforms, once
     // the lists are in), so that the memory is there when it runs. No effect on anything else.
@@ -64,6 +93,26 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+    // Where the sphere that holds the object's meshes is centred: the nearest object above (or
+    // at) every part the state playing now animates, else the animator's own object.
+    const GameObject* cullCentre() const {
+        const GameObject* root = poseRoot_.TryGet();
+        return root ? root : &gameObject();
+    }
+    // Kept for the system that decides whether the object is seen: the radius round
+    // cullCentre() (in the animator's object's units) that its meshes stay within in every pose
+    // of the state playing now, and whether its pose may wait at all; taken again when a state
+    // starts.
+    struct CullBound {
+        float radius = 0;
+        Vec3 centre{0};            // cullCentre() on the object (in its own space)...
+        bool centreMoves = false;  // ...unless a track moves it
+        bool cullable = false;
+        bool known = false;
+        bool seen = true;  // in the last frame
+    };
+    CullBound cullBound;
+
 private:
     // Makes sure the values below belong to the current controller.
     void Bind();
@@ -72,6 +121,8 @@ private:
     int Unknown(std::string_view param, AnimatorController::ParamType type);
     void Enter(int state);
     void ApplyPose();
+    // Culled: the position keys only; the turns wait (see CatchUpPose).
+    void WaitPose();
     void ResolveTargets();
 
     std::shared_ptr<AnimatorController> bound_;  // held, so a replaced controller cannot be mistaken for a new one
@@ -95,6 +146,11 @@ private:
         const void* at;
     };
     std::vector<Target> targets_;
+    // The nearest object above (or at) every animated part: marking it moved while the turns
+    // wait lets the physics know that the parts below may not be where it has them.
+    Ref<GameObject> poseRoot_;
+    bool poseWaits_ = false;
+    bool statePlacesParts_ = false;  // a track of the current state has position keys
     std::vector<std::string> warned_;
     int state_ = -1;
     float stateTime_ = 0;

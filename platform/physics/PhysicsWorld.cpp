@@ -837,6 +837,7 @@ struct PhysicsWorld::Impl {
         if (slot >= placedInPass.size()) placedInPass.resize(slot + 1 + slot / 2, 0);
         if (placedInPass[slot] == syncPass) return;
         placedInPass[slot] = syncPass;
+        ++treeObjectsWalked;
         for (ColliderSlot* c = collidersByObject.Find(object); c; c = c->nextOnObject) {
             if (c->deferrable)
                 Defer(*c);
@@ -865,16 +866,24 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Objects a walk of the moved trees visited per listed object, the last time one ran: a
+    // walking enemy whose bones held still is listed alone and brings its whole figure.
+    size_t treeObjectsWalked = 0;
+    float walkedPerMove = 1;
+
     // Poses of the colliders whose objects moved since the last look (the scene lists them).
     void SyncMoved() {
         if (++syncPass == 0) {
             std::fill(placedInPass.begin(), placedInPass.end(), 0);
             syncPass = 1;
         }
-        // More objects moved than there are colliders (a horde's animated limbs, most of them
-        // without a collider of their own): each collider looks at its own transform chain
-        // instead of walking every moved tree.
-        if (!scene.TakeMovedObjects(moved) || moved.size() > colliders.size()) {
+        // More objects to walk than there are colliders (a horde's animated limbs, most of them
+        // without a collider of their own; a horde walking): each collider looks at its own
+        // transform chain instead of walking every moved tree. The guess at the walk leans back
+        // towards one object per move each time it is not tried, so it is tried again now and then.
+        const bool listed = scene.TakeMovedObjects(moved);
+        if (!listed || static_cast<float>(moved.size()) * walkedPerMove > static_cast<float>(colliders.size())) {
+            if (listed) walkedPerMove = 1 + 0.995f * (walkedPerMove - 1);
             for (size_t i = 0; i < colliders.size(); ++i) {
                 FetchAhead(i, false);
                 ColliderSlot& c = *colliders[i];
@@ -886,8 +895,10 @@ struct PhysicsWorld::Impl {
             for (auto& b : bodies) b->moved = true;
             return;
         }
+        treeObjectsWalked = 0;
         for (Handle h : moved)
             if (auto* o = static_cast<GameObject*>(handles::Resolve(h)); o && &o->scene() == &scene) SyncTree(*o);
+        if (!moved.empty()) walkedPerMove = std::max(1.0f, static_cast<float>(treeObjectsWalked) / static_cast<float>(moved.size()));
     }
 
     // A step looks at everything: poses of what moved, and every collider's fields (the poses
@@ -968,6 +979,8 @@ struct PhysicsWorld::Impl {
 
     void PlaceLoose(BodySlot& b) {
         if (!b.loose) return;
+        // An animator nobody sees may have left the parts' turns waiting: they are placed as posed.
+        scene.CatchUpPose(*b.object);
         b.loose = false;
         LooseTree& t = *b.tree;
         BodySlot* lastBody = t.bodies.back();

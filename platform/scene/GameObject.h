@@ -105,6 +105,10 @@ public:
     // would, with one change for both; values equal to the current ones are no change at all
     // (nothing is marked moved): an animator writes every bone every frame, held poses too.
     void SetLocalPose(const Vec3* position, const Quat* rotation);
+    // Counts as a move of this object (its tree's world values are worked out again, the physics
+    // looks at the colliders in it) without changing anything: for an animator that leaves its
+    // bones' turns to be written when something needs them (Animator's cullingMode).
+    void MarkMoved() { Touch(); }
     // Asks the processor to fetch what a change of the local transform of the object at
     // `object` reads and writes, ahead of the change (an animator does it for the next
     // animator's bones while it poses its own). A hint: it reads nothing, so it is harmless on

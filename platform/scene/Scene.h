@@ -125,6 +125,28 @@ public:
     // offset, any scale, a new parent; not turns): while it stays, such distances stay.
     uint64_t linkChanges() const { return linkChanges_; }
 
+    // --- Poses written when needed ------------------------------------------------------------
+    // An animator that nobody sees may leave its bones' turns unwritten (Animator's cullingMode)
+    // until something needs them. What reads an animated object's parts for the game's sake
+    // asks for them first: the physics before it places a waiting ragdoll part, the sim dump
+    // before it writes the objects. The animation system keeps the poses.
+    class PoseKeeper {
+    public:
+        virtual ~PoseKeeper() = default;
+        // Writes the waiting poses of the animators on `part` and above it.
+        virtual void CatchUpPose(GameObject& part) = 0;
+        // Writes every waiting pose of the scene.
+        virtual void CatchUpPoses() = 0;
+    };
+    void SetPoseKeeper(PoseKeeper* keeper) { poseKeeper_ = keeper; }
+    PoseKeeper* poseKeeper() const { return poseKeeper_; }
+    void CatchUpPose(GameObject& part) {
+        if (poseKeeper_) poseKeeper_->CatchUpPose(part);
+    }
+    void CatchUpPoses() {
+        if (poseKeeper_) poseKeeper_->CatchUpPoses();
+    }
+
 private:
     friend class GameObject;
     friend class SceneLoader;
@@ -161,6 +183,7 @@ private:
     uint32_t movedGeneration_ = 1;
     bool movedOverflow_ = false;
     uint64_t linkChanges_ = 0;
+    PoseKeeper* poseKeeper_ = nullptr;
     int lockDepth_ = 0;
     uint64_t nextOrder_ = 1;
     // Per hook (FixedUpdate, Update, OnGUI): the components whose type overrides it, ordered by
