@@ -247,8 +247,7 @@ TEST(Raycast, ExactShapeTestsAgreeWithAMarchAndWithTheGeneralRay) {
                 ++agreeing;
         }
     }
-    // The scenes are dense enough to test something: about one ray in eight counts (306 of 2400
-    // by g++, 285 by clang).
+    // The scenes are dense enough to test something: more than one ray in ten must count.
     EXPECT_GT(hits, rays / 10);
     EXPECT_GT(agreeing, rays * 98 / 100) << agreeing << " of " << rays;
 }
