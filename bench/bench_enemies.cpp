@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,14 @@ const char* TemplateOf(int64_t kind) { return kind == 0 ? "templates/Zombie.json
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Seconds of processor time this thread has used: a frame's cost, without the time other
+// programs on a shared core took from it while it ran.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // Pairs of live agents standing deeper in each other than half their radii allow: a pile.
 int StackedPairs(Scene& scene) {
@@ -88,7 +97,9 @@ void BM_ChaseFrame(benchmark::State& state) {
 }
 
 // 60 s of 1000 zombies: the cost of the last 10 s against the first 10 s (a horde that piles up
-// at a stale destination makes every later frame dearer).
+// at a stale destination makes every later frame dearer). The two are compared within one run
+// that lasts about half a minute, so the frames are timed by the thread's processor time: a
+// neighbour that shares the core for a few seconds would otherwise decide the ratio.
 void BM_ChaseMinute(benchmark::State& state) {
     const int enemies = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -101,9 +112,9 @@ void BM_ChaseMinute(benchmark::State& state) {
         constexpr int kTenSeconds = 600;
         double early = 0, late = 0;
         for (int i = 0; i < 6 * kTenSeconds; ++i) {
-            const auto t0 = Clock::now();
+            const double t0 = ThreadSeconds();
             engine->Frame(kFrame);
-            const double s = Seconds(Clock::now() - t0);
+            const double s = ThreadSeconds() - t0;
             if (i < kTenSeconds) early += s;
             if (i >= 5 * kTenSeconds) late += s;
         }
