@@ -80,8 +80,9 @@ private:
 
 // What the world keeps for one collider while it is in the world.
 // What every step's pass over all colliders and every ray's candidates read comes first, so
-// that a collider that did not move costs two cache lines (the pass fetches them ahead).
-struct ColliderSlot {
+// that a collider that did not move costs two cache lines (the pass fetches them ahead), and
+// a ray's test of a box, sphere or capsule reads the same two (the ray grid fetches them).
+struct alignas(64) ColliderSlot {
     Collider* collider = nullptr;
     GameObject* object = nullptr;
     uint32_t chain = 0;   // ChainVersion of the object when the pose was taken
@@ -99,6 +100,9 @@ struct ColliderSlot {
     uint32_t layerBit = 0;  // LayerBit of its object's layer as the world last read it (Impl::NoteLayers)
     Vec3 center{0};
     Vec4 params{0};
+    // A box, sphere or capsule as the exact tests take it, where it now stands (see
+    // SimpleShapeOf; a placement makes it from `xform`, below).
+    mutable SimpleShape simple;
     uint64_t serial = 0;  // order of entry into the world
     size_t index = 0;     // in Impl::colliders
 
@@ -135,10 +139,8 @@ struct ColliderSlot {
     Vec3 shapeHalfExtents{0};
     float shapeRadius = 0, shapeHalfHeight = 0;
     int shapeUpAxis = 1;
-    // Where it stands and, next to it, a box, sphere or capsule as the exact tests take it (see
-    // SimpleShapeOf): a placement writes the two together.
+    // Where it stands.
     btTransform xform = btTransform::getIdentity();
-    mutable SimpleShape simple;
 };
 
 struct LooseTree;
@@ -265,6 +267,8 @@ struct NearestRayHit : btBroadphaseRayCallback {
     float reach;
     uint32_t mask;
     bool general;
+    // Whether a collider marked for destruction is passed over as it is met (see Raycast).
+    bool passDestroying = false;
     float nearest;
     const ColliderSlot* hit = nullptr;
     Vec3 normal{0};
@@ -284,7 +288,7 @@ struct NearestRayHit : btBroadphaseRayCallback {
         if (!s || s->dead || s->stale || !(s->layerBit & mask)) return nearest;
         ShapeRayHit h;
         if (RayCollider(*s, origin, direction, nearest, general, h) && (h.distance < nearest || !hit) &&
-            !s->collider->destroying()) {
+            (!passDestroying || !s->collider->destroying())) {
             nearest = h.distance;
             hit = s;
             normal = h.normal;
@@ -1787,19 +1791,33 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     const float len = glm::length(direction);
     if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0) || !std::isfinite(origin.x + origin.y + origin.z))
         return false;
-    impl_->SyncForQuery();
     const float reach = std::min(maxDistance, kMaxRayLength);
+    // A short ray's first column is fetched while what moved is brought up to date.
+    if (reach <= kGridRayLength) impl_->rayGrid.FetchColumn(origin);
+    impl_->SyncForQuery();
+    if (reach <= kGridRayLength) impl_->rayGrid.FetchColumnItems(origin);
     const Vec3 unit = direction / len;
     impl_->PlaceLooseOnRay(origin, unit, reach, layerMask);
     const Vec3 to = origin + unit * reach;
+    auto cast = [&](NearestRayHit& cb) {
+        if (reach <= kGridRayLength) {
+            impl_->rayGrid.Walk(origin, unit, reach, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
+            if (layerMask & impl_->PartsLayers())
+                impl_->partsGrid.Walk(origin, unit, cb.nearest, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
+        } else {
+            impl_->PlaceAllQueryBoxes();
+            impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);
+        }
+    };
     NearestRayHit cb(origin, unit, reach, layerMask, generalShapeTests);
-    if (reach <= kGridRayLength) {
-        impl_->rayGrid.Walk(origin, unit, reach, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
-        if (layerMask & impl_->PartsLayers())
-            impl_->partsGrid.Walk(origin, unit, cb.nearest, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
-    } else {
-        impl_->PlaceAllQueryBoxes();
-        impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);
+    cast(cb);
+    // A collider marked for destruction is never hit. Only the nearest hit is asked whether it
+    // is one (in a crowd a short ray meets several colliders, and each component read is a
+    // trip to memory); when it is, the ray is cast again, asking every collider it meets.
+    if (cb.hit && cb.hit->collider->destroying()) {
+        cb = NearestRayHit(origin, unit, reach, layerMask, generalShapeTests);
+        cb.passDestroying = true;
+        cast(cb);
     }
     if (recordRays) {
         const Vec3 stop = cb.hit ? origin + unit * cb.nearest : to;

@@ -42,10 +42,10 @@ struct GridSegment {
     }
 
     // Whether the segment's first `length` metres meet the box (true when a value is not
-    // finite: such a box is never passed over); `axes` 2: the box's ground plan only (x and z).
-    bool Meets(const Vec3& min, const Vec3& max, float length, int axes = 3) const {
+    // finite: such a box is never passed over).
+    bool Meets(const Vec3& min, const Vec3& max, float length) const {
         float enter = 0, leave = length;
-        for (int i = 0; i < 3; i += 4 - axes) {
+        for (int i = 0; i < 3; ++i) {
             if (!along[i]) {
                 if (origin[i] < min[i] || origin[i] > max[i]) return false;
                 continue;
@@ -57,6 +57,27 @@ struct GridSegment {
             if (enter > leave) return false;
         }
         return true;
+    }
+
+    // Meets with the ground plan [minX, maxX] x [minZ, maxZ] alone, written out for the walk of
+    // a column, which tests every item there: a crowded column holds dozens.
+    [[gnu::always_inline]] bool MeetsPlan(float minX, float minZ, float maxX, float maxZ, float length) const {
+        float enter = 0, leave = length;
+        if (along[0]) {
+            const float a = (minX - origin.x) * inverse.x, b = (maxX - origin.x) * inverse.x;
+            enter = std::max(enter, std::min(a, b));
+            leave = std::min(leave, std::max(a, b));
+        } else if (origin.x < minX || origin.x > maxX) {
+            return false;
+        }
+        if (along[2]) {
+            const float a = (minZ - origin.z) * inverse.z, b = (maxZ - origin.z) * inverse.z;
+            enter = std::max(enter, std::min(a, b));
+            leave = std::min(leave, std::max(a, b));
+        } else if (origin.z < minZ || origin.z > maxZ) {
+            return false;
+        }
+        return enter <= leave;
     }
 };
 
@@ -135,18 +156,46 @@ public:
         // before was looked at there. (Its box, missed at that reach, is missed at every
         // shorter one.)
         int lastX = columns.x + kWidest, lastZ = columns.z;  // in no block of columns that holds the first
+        // The items of a column that the segment may meet are fetched together, then offered in
+        // turn (each looked at again with the reach as it then is): in a crowd a short ray meets
+        // several, and they wait for memory at once, not one after another.
+        constexpr int kBatch = 16;
+        const Entry* batch[kBatch];
+        int batched = 0;
+        auto offerBatch = [&] {
+            for (int i = 0; i < batched; ++i)
+                if (batch[i]->Meets(segment, reach)) reach = visit(batch[i]->item, reach);
+            batched = 0;
+        };
         while (columns.entered <= reach) {
             const int x = columns.x, z = columns.z;
-            if (const std::vector<Entry>* cell = FindCell(x, z))
+            if (const std::vector<Entry>* cell = FindCell(x, z)) {
+                const int dx = lastX - x, dz = lastZ - z;
                 for (const Entry& e : *cell) {
-                    const int dx = lastX - x, dz = lastZ - z;
                     if (dx >= e.west && dx <= e.east && dz >= e.south && dz <= e.north) continue;
-                    if (e.Meets(segment, reach)) reach = visit(e.item, reach);
+                    if (!e.Meets(segment, reach)) continue;
+                    FetchItem(e.item);
+                    batch[batched++] = &e;
+                    if (batched == kBatch) offerBatch();
                 }
+                offerBatch();
+            }
             lastX = x;
             lastZ = z;
             columns.Next();
         }
+    }
+
+    // Fetches, ahead of a walk from `origin`, the record of the column it begins in
+    // (FetchColumn) and then, once that has arrived, the column's items (FetchColumnItems): a
+    // ray that does other work between the two and the walk waits for memory less.
+    void FetchColumn(const Vec3& origin) const {
+        if (size_t at; Near(origin.x) && Near(origin.z) && Indexed(Column(origin.x), Column(origin.z), at))
+            __builtin_prefetch(&index_[at]);
+    }
+    void FetchColumnItems(const Vec3& origin) const {
+        if (size_t at; Near(origin.x) && Near(origin.z) && Indexed(Column(origin.x), Column(origin.z), at))
+            if (const std::vector<Entry>& cell = index_[at]; !cell.empty()) __builtin_prefetch(cell.data());
     }
 
     // Offers `visit(item)` every item whose filed box's ground plan meets that of the world box
@@ -209,8 +258,8 @@ private:
         // The block of columns it is filed in, from this column (none for one kept aside).
         int8_t west = 0, south = 0, east = 0, north = 0;
 
-        bool Meets(const GridSegment& segment, float reach) const {
-            return segment.Meets(Vec3(minX, 0, minZ), Vec3(maxX, 0, maxZ), reach, 2);
+        [[gnu::always_inline]] bool Meets(const GridSegment& segment, float reach) const {
+            return segment.MeetsPlan(minX, minZ, maxX, maxZ, reach);
         }
     };
 
@@ -275,6 +324,11 @@ private:
         indexDepth_ = depth;
     }
 
+    // What a walk reads of an item it offers lies in its first two cache lines.
+    static void FetchItem(const Item* item) {
+        __builtin_prefetch(item);
+        __builtin_prefetch(reinterpret_cast<const char*>(item) + 64);
+    }
     static constexpr float kFar = 1e6f;  // metres from the origin that columns cover
     static bool Near(float v) { return std::abs(v) <= kFar; }  // false for NaN too
     static int Column(float v) { return static_cast<int>(std::floor(v / kCell)); }

@@ -131,6 +131,37 @@ TEST(Raycast, DisabledCollidersAndInactiveObjectsAreNeverHit) {
     EXPECT_EQ(HitName(t.scene(), Vec3(0), kForward, kInfinity, kDefaultRaycastLayers), "B");
 }
 
+TEST(Raycast, PassesOverWhatIsMarkedForDestructionAtOnce) {
+    TestEngine t;
+    // Near has a child a little farther on; Far stands behind both. Short rays find their
+    // colliders in the ray grid, long ones in Bullet's tree: both ways are asked.
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [
+        {"name": "Near", "position": [0, 0, 3], "components": [{"type": "BoxCollider"}], "children": [
+            {"name": "NearChild", "position": [0, 0, 2], "components": [{"type": "SphereCollider", "fields": {"radius": 0.5}}]}]},
+        {"name": "Far", "position": [0, 0, 9], "components": [{"type": "BoxCollider"}]}
+    ]})"));
+    auto nearest = [&](float length) {
+        RaycastHit hit;
+        return Raycast(t.scene(), Vec3(0), kForward, hit, length, kDefaultRaycastLayers) ? hit.gameObject->name : "none";
+    };
+    // Each step: what to mark for destruction (it goes at the end of the frame), then what the
+    // ray must meet within that same frame.
+    const struct {
+        const char* destroy;
+        bool component;  // only its collider
+        const char* expected;
+    } steps[] = {{nullptr, false, "Near"}, {"Near", true, "NearChild"}, {"Near", false, "Far"}};
+    for (const auto& step : steps) {
+        if (step.destroy && step.component)
+            t.scene().Destroy(t.Find(step.destroy)->GetComponent<Collider>());
+        else if (step.destroy)
+            t.scene().Destroy(t.Find(step.destroy));
+        for (float length : {20.0f, kInfinity}) EXPECT_EQ(nearest(length), step.expected) << (step.destroy ? step.destroy : "-") << " " << length;
+    }
+    t.Run(1);
+    EXPECT_EQ(nearest(20), "Far");
+}
+
 TEST(Raycast, SeesObjectsWhereCodeMovedThemAndWhatTheyBecame) {
     TestEngine t;
     ASSERT_TRUE(t.LoadScene(kRow));
