@@ -63,21 +63,15 @@ struct GridSegment {
     // a column, which tests every item there: a crowded column holds dozens.
     [[gnu::always_inline]] bool MeetsPlan(float minX, float minZ, float maxX, float maxZ, float length) const {
         float enter = 0, leave = length;
-        if (along[0]) {
-            const float a = (minX - origin.x) * inverse.x, b = (maxX - origin.x) * inverse.x;
+        // One axis: narrows [enter, leave] to where the segment is between lo and hi.
+        const auto slab = [&](bool moves, float from, float inv, float lo, float hi) {
+            if (!moves) return !(from < lo || from > hi);
+            const float a = (lo - from) * inv, b = (hi - from) * inv;
             enter = std::max(enter, std::min(a, b));
             leave = std::min(leave, std::max(a, b));
-        } else if (origin.x < minX || origin.x > maxX) {
-            return false;
-        }
-        if (along[2]) {
-            const float a = (minZ - origin.z) * inverse.z, b = (maxZ - origin.z) * inverse.z;
-            enter = std::max(enter, std::min(a, b));
-            leave = std::min(leave, std::max(a, b));
-        } else if (origin.z < minZ || origin.z > maxZ) {
-            return false;
-        }
-        return enter <= leave;
+            return true;
+        };
+        return slab(along[0], origin.x, inverse.x, minX, maxX) && slab(along[2], origin.z, inverse.z, minZ, maxZ) && enter <= leave;
     }
 };
 
