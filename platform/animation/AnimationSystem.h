@@ -41,7 +41,7 @@ public:
     explicit AnimationSystem(Scene& scene);
     ~AnimationSystem() override;
 
-    std::vector<Animator*> animators;
+    SystemList<Animator> animators;
 
     // Where a culled animator's object counts as seen: this much beyond its meshes' reach, for
     // the little the objects and cameras move after the animators have run (metres).

@@ -37,7 +37,7 @@ class AudioSystem : public SceneSystem {
 public:
     using SceneSystem::SceneSystem;
 
-    std::vector<AudioSource*> sources;
+    SystemList<AudioSource> sources;
     // Sounds placed in the world by AudioSource::PlayClipAtPoint.
     struct PointSound {
         AudioSource::Voice voice;

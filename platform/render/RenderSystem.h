@@ -50,12 +50,12 @@ class RenderSystem : public SceneSystem {
 public:
     using SceneSystem::SceneSystem;
 
-    std::vector<MeshRenderer*> meshes;
-    std::vector<SpriteRenderer*> sprites;
-    std::vector<TextMesh*> texts;
-    std::vector<Light*> lights;
-    std::vector<ParticleSystem*> particles;
-    std::vector<BlobShadow*> shadows;
+    SystemList<MeshRenderer> meshes;
+    SystemList<SpriteRenderer> sprites;
+    SystemList<TextMesh> texts;
+    SystemList<Light> lights;
+    SystemList<ParticleSystem> particles;
+    SystemList<BlobShadow> shadows;
     // The scene's sky, fog and ambient light, read from its settings when it is ready.
     SceneLook look;
 

@@ -107,18 +107,24 @@ public:
     void StartRoutine(Routine routine);
     void StopAllRoutines();
 
+    // What a system's list (SceneSystem.h) keeps on each member: its place there.
+    static constexpr uint32_t kNoListPlace = UINT32_MAX;
+
 private:
     friend class GameObject;
     friend class Scene;
+    template <typename T>
+    friend class SystemList;
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
-    bool enabled_ = true;
-    bool awoken_ = false;
-    bool started_ = false;
-    bool live_ = false;  // OnEnable ran and OnDisable did not since
-    bool destroying_ = false;  // marked by Scene::Destroy(Component*)
-    bool destroyed_ = false;   // its OnDestroy ran (or would have): it is freed at the end of the pass
-    uint64_t order_ = 0;       // creation order within its scene (the order hooks run in)
+    bool enabled_ : 1 = true;
+    bool awoken_ : 1 = false;
+    bool started_ : 1 = false;
+    bool live_ : 1 = false;        // OnEnable ran and OnDisable did not since
+    bool destroying_ : 1 = false;  // marked by Scene::Destroy(Component*)
+    bool destroyed_ : 1 = false;   // its OnDestroy ran (or would have): it is freed at the end of the pass
+    uint32_t systemListPlace_ = kNoListPlace;  // in the system list it joined (one, as a rule)
+    uint64_t order_ = 0;           // creation order within its scene (the order hooks run in)
 };
 
 }  // namespace vr

@@ -21,9 +21,9 @@ class UiSystem : public SceneSystem, public OverlaySource {
 public:
     using SceneSystem::SceneSystem;
 
-    std::vector<UiText*> uiTexts;
-    std::vector<UiImage*> uiImages;
-    std::vector<Slider*> sliders;
+    SystemList<UiText> uiTexts;
+    SystemList<UiImage> uiImages;
+    SystemList<Slider> sliders;
 
     void Render() override;
     void PaintOverlay(OverlayPainter& painter, int screenWidth, int screenHeight) override;

@@ -118,7 +118,7 @@ void HeadTracker::Apply(float dt) {
 const std::vector<HeadTracker*>& LiveHeadTrackers(Engine& engine) {
     static const std::vector<HeadTracker*> none;
     const ViewSystem* view = ViewSystem::Of(engine.scene());
-    return view ? view->headTrackers : none;
+    return view ? view->headTrackers.members() : none;
 }
 
 void ApplyHeadTracking(Engine& engine, const HeadInput& input, float dt) {

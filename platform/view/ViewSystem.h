@@ -19,9 +19,9 @@ class ViewSystem : public SceneSystem {
 public:
     using SceneSystem::SceneSystem;
 
-    std::vector<Camera*> cameras;
-    std::vector<GazeReticle*> reticles;
-    std::vector<HeadTracker*> headTrackers;   // the play loop feeds each sensor sample to these
+    SystemList<Camera> cameras;
+    SystemList<GazeReticle> reticles;
+    SystemList<HeadTracker> headTrackers;   // the play loop feeds each sensor sample to these
 
     // The system of `scene`, or null (the template store has none).
     static ViewSystem* Of(Scene& scene);
