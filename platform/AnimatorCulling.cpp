@@ -81,7 +81,7 @@ bool MayWait(const GameObject& object, const Collider& collider) {
 void Measure(Walk& walk, const GameObject& object, float reach, float scale, bool animated) {
     animated = animated || walk.animator.Animates(object);
     for (const auto& component : object.components()) {
-        if (const auto* mesh = dynamic_cast<const MeshRenderer*>(component.get())) {
+        if (const auto* mesh = component->As<MeshRenderer>()) {
             Vec3 centre, half;
             mesh->LocalBounds(centre, half);
             const float extent = reach >= 0 ? reach + scale * (glm::length(centre) + glm::length(half))
@@ -89,9 +89,9 @@ void Measure(Walk& walk, const GameObject& object, float reach, float scale, boo
                                                   MaxAbs(object.lossyScale()) * glm::length(half);
             walk.radius = std::max(walk.radius, extent);
         } else if (animated && walk.cullable) {
-            if (const auto* collider = dynamic_cast<const Collider*>(component.get()))
+            if (const auto* collider = component->As<Collider>())
                 walk.cullable = MayWait(object, *collider);
-            else if (const auto* body = dynamic_cast<const Rigidbody*>(component.get()))
+            else if (const auto* body = component->As<Rigidbody>())
                 walk.cullable = body->isKinematic;
         }
     }

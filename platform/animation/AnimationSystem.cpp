@@ -115,7 +115,7 @@ void AnimationSystem::CatchUpPose(GameObject& part) {
         if (slot >= waitingIn_.size() || waitingIn_[slot] != pass_) continue;
         waitingIn_[slot] = 0;  // up to date now, for the rest of the ragdoll's parts
         for (const auto& c : o->components())
-            if (auto* a = dynamic_cast<Animator*>(c.get())) a->CatchUpPose();
+            if (auto* a = c->As<Animator>()) a->CatchUpPose();
     }
 }
 

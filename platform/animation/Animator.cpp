@@ -184,8 +184,9 @@ void Animator::ResolveTargets() {
 }
 
 bool Animator::Animates(const GameObject& object) const {
+    // `object` exists, so a reference that names its handle leads to it, and only such a one.
     for (const Target& t : targets_)
-        if (t.ref.TryGet() == &object) return true;
+        if (t.ref.handle() == object.handle()) return true;
     return false;
 }
 

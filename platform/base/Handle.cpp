@@ -5,10 +5,7 @@
 namespace vr::handles {
 
 namespace {
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
+using detail::Slot;
 // Never destroyed: an object that lives in a static of its own (a tool's engine, say) may be
 // released after the statics made after it are gone.
 std::vector<Slot>& Slots() {
@@ -32,6 +29,7 @@ Handle Acquire(Object* object) {
     } else {
         index = static_cast<uint32_t>(slots.size());
         slots.push_back({});
+        detail::g_table = {slots.data(), slots.size()};
     }
     slots[index].object = object;
     ++g_live;
@@ -48,19 +46,6 @@ void Release(Handle handle) {
     if (++s.generation == 0) s.generation = 1;
     FreeList().push_back(handle.slot - 1);
     --g_live;
-}
-
-Object* Resolve(Handle handle) {
-    if (handle.empty()) return nullptr;
-    auto& slots = Slots();
-    if (handle.slot > slots.size()) return nullptr;
-    const Slot& s = slots[handle.slot - 1];
-    return s.generation == handle.generation ? s.object : nullptr;
-}
-
-void Prefetch(Handle handle) {
-    const auto& slots = Slots();
-    if (handle.slot - 1 < slots.size()) __builtin_prefetch(&slots[handle.slot - 1]);
 }
 
 size_t LiveCount() { return g_live; }

@@ -44,12 +44,38 @@ namespace handles {
 Handle Acquire(Object* object);
 // Frees the slot: every handle to it stops resolving. Called by Object's destructor.
 void Release(Handle handle);
-// The object behind `handle`, or null when it is empty or dead.
-Object* Resolve(Handle handle);
-// Asks the processor to fetch `handle`'s slot ahead of a Resolve (a hint, nothing else).
-void Prefetch(Handle handle);
 // Objects alive right now (for leak checks in tests).
 size_t LiveCount();
+
+namespace detail {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+// The slot table as Acquire last left it (it moves when it grows).
+struct SlotTable {
+    const Slot* slots = nullptr;
+    size_t count = 0;
+};
+inline SlotTable g_table;
+}  // namespace detail
+
+// The object behind `handle`, or null when it is empty or dead. A bounds test and one slot
+// read, inline: a horde's animators and enemies resolve thousands of references a frame.
+inline Object* Resolve(Handle handle) {
+    // An empty handle (slot 0) wraps round to the largest index and fails the bounds test.
+    const uint32_t index = handle.slot - 1;
+    const detail::SlotTable table = detail::g_table;
+    if (index >= table.count) return nullptr;
+    const detail::Slot& s = table.slots[index];
+    return s.generation == handle.generation ? s.object : nullptr;
+}
+
+// Asks the processor to fetch `handle`'s slot ahead of a Resolve (a hint, nothing else).
+inline void Prefetch(Handle handle) {
+    const uint32_t index = handle.slot - 1;
+    if (index < detail::g_table.count) __builtin_prefetch(&detail::g_table.slots[index]);
+}
 }  // namespace handles
 
 // The common base of everything that can be referenced weakly.

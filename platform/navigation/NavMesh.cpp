@@ -410,11 +410,7 @@ NavMesh::NavMesh(Scene& scene) : SceneSystem(scene), impl_(std::make_unique<Impl
 
 NavMesh::~NavMesh() = default;
 
-NavMesh* NavMesh::Of(const Scene& scene) {
-    for (const auto& s : scene.systems())
-        if (typeid(*s) == typeid(NavMesh)) return static_cast<NavMesh*>(s.get());
-    return nullptr;
-}
+NavMesh* NavMesh::Of(const Scene& scene) { return scene.GetSystem<NavMesh>(); }
 
 const NavMeshSettings& NavMesh::settings() const { return impl_->settings; }
 

@@ -1773,11 +1773,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene), impl_(std::make_u
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
-    for (const auto& s : scene.systems())
-        if (typeid(*s) == typeid(PhysicsWorld)) return static_cast<PhysicsWorld*>(s.get());
-    return nullptr;
-}
+PhysicsWorld* PhysicsWorld::Of(const Scene& scene) { return scene.GetSystem<PhysicsWorld>(); }
 
 Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 

@@ -1,5 +1,7 @@
 #include "platform/scene/Component.h"
 
+#include <atomic>
+
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
@@ -13,6 +15,22 @@ Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->scene().engine(); }
 
 std::string Component::Describe() const { return type_->name + " on '" + object_->Path() + "'"; }
+
+size_t detail::NewCastKind() {
+    static std::atomic<size_t> kinds{0};
+    return kinds.fetch_add(1, std::memory_order_relaxed);
+}
+
+int8_t Component::KnownCast(size_t kind) const {
+    const auto& casts = type_->casts;
+    return kind < casts.size() ? casts[kind] : int8_t{-1};
+}
+
+void Component::LearnCast(size_t kind, bool isT) const {
+    auto& casts = type_->casts;
+    if (kind >= casts.size()) casts.resize(kind + 1, -1);
+    casts[kind] = isT ? 1 : 0;
+}
 
 bool Component::IsLive() const { return live_ && !destroying(); }
 bool Component::destroying() const { return destroying_ || object_->destroying(); }

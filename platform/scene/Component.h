@@ -71,6 +71,13 @@ public:
     const TypeInfo& type() const { return *type_; }
     std::string Describe() const override;
 
+    // This component as a T (its own class or one it derives from), or null: what
+    // dynamic_cast<T*> answers, learnt once per component type and T, then a table read.
+    template <typename T>
+    T* As();
+    template <typename T>
+    const T* As() const { return const_cast<Component*>(this)->As<T>(); }
+
     bool enabled() const { return enabled_; }
     // Runs OnEnable / OnDisable when this changes whether the component is live.
     void SetEnabled(bool enabled);
@@ -115,6 +122,9 @@ private:
     friend class Scene;
     template <typename T>
     friend class SystemList;
+    // As<T>'s answers kept with the type (TypeInfo): 1 a T, 0 not, -1 not asked yet.
+    int8_t KnownCast(size_t kind) const;
+    void LearnCast(size_t kind, bool isT) const;
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ : 1 = true;
@@ -123,8 +133,38 @@ private:
     bool live_ : 1 = false;        // OnEnable ran and OnDisable did not since
     bool destroying_ : 1 = false;  // marked by Scene::Destroy(Component*)
     bool destroyed_ : 1 = false;   // its OnDestroy ran (or would have): it is freed at the end of the pass
+    // Joined a second system list at some time (no engine type does): its place may be the
+    // other list's, and kNoListPlace no longer proves it is in none.
+    bool inSeveralLists_ : 1 = false;
     uint32_t systemListPlace_ = kNoListPlace;  // in the system list it joined (one, as a rule)
     uint64_t order_ = 0;           // creation order within its scene (the order hooks run in)
 };
+
+namespace detail {
+// A number of its own for each class that components are asked to be (Component::As), from 0 up.
+size_t NewCastKind();
+template <typename T>
+size_t CastKind() {
+    static const size_t kind = NewCastKind();
+    return kind;
+}
+}  // namespace detail
+
+template <typename T>
+T* Component::As() {
+    using Plain = std::remove_const_t<T>;
+    // A class beside Component (an interface of several bases) has no single answer per type.
+    if constexpr (std::is_base_of_v<Component, Plain>) {
+        if (type_) {
+            const size_t kind = detail::CastKind<Plain>();
+            const int8_t known = KnownCast(kind);
+            if (known >= 0) return known ? static_cast<Plain*>(this) : nullptr;
+            Plain* found = dynamic_cast<Plain*>(this);
+            LearnCast(kind, found != nullptr);
+            return found;
+        }
+    }
+    return dynamic_cast<Plain*>(this);
+}
 
 }  // namespace vr

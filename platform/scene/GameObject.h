@@ -237,7 +237,7 @@ T* GameObject::AddComponent() {
 template <typename T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = c->template As<T>()) return t;
     return nullptr;
 }
 
@@ -245,7 +245,7 @@ template <typename T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = c->template As<T>()) out.push_back(t);
     return out;
 }
 
@@ -253,7 +253,7 @@ template <typename T, typename F>
 bool GameObject::VisitChildren(bool includeInactive, F&& f) const {
     if (!includeInactive && !activeInHierarchy_) return true;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()))
+        if (auto* t = c->template As<T>())
             if (!f(t)) return false;
     for (const GameObject* child : children_)
         if (!child->VisitChildren<T>(includeInactive, f)) return false;

@@ -152,6 +152,8 @@ struct TypeInfo {
     // per doubt to the list. `validate` reports them as warnings; the game runs regardless.
     std::vector<std::function<void(const Component&, std::vector<std::string>&)>> checks;
     std::vector<LiveInfo> live;
+    // Component::As's answers for this type, by the asked class's number (-1: not asked yet).
+    mutable std::vector<int8_t> casts;
 
     const FieldInfo* FindField(std::string_view field) const;
     const LiveInfo* FindLive(std::string_view liveName) const;

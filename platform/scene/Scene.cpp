@@ -1,6 +1,7 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <nlohmann/json.hpp>
 
@@ -144,7 +145,24 @@ static GameObject* FindIn(const std::vector<std::unique_ptr<GameObject>>& object
 GameObject* Scene::Find(std::string_view nameOrPath) const { return FindIn(objects_, nameOrPath, false); }
 GameObject* Scene::FindIncludingInactive(std::string_view nameOrPath) const { return FindIn(objects_, nameOrPath, true); }
 
-void Scene::AddSystem(std::unique_ptr<SceneSystem> system) { systems_.push_back(std::move(system)); }
+void Scene::AddSystem(std::unique_ptr<SceneSystem> system) {
+    systems_.push_back(std::move(system));
+    foundSystems_.clear();
+}
+
+size_t detail::NewSystemKind() {
+    static std::atomic<size_t> kinds{0};
+    return kinds.fetch_add(1, std::memory_order_relaxed);
+}
+
+void* Scene::FindSystem(size_t kind, void* (*cast)(SceneSystem*)) const {
+    void* found = nullptr;
+    for (const auto& s : systems_)
+        if ((found = cast(s.get()))) break;
+    if (kind >= foundSystems_.size()) foundSystems_.resize(kind + 1);
+    foundSystems_[kind] = {found, true};
+    return found;
+}
 
 void Scene::NoteMoved(GameObject& object) {
     object.movedMark_ = movedGeneration_;
@@ -350,6 +368,7 @@ void Scene::Teardown() {
     // Components are freed before the systems they may have registered with.
     objects_.clear();
     systems_.clear();
+    foundSystems_.clear();
 }
 
 }  // namespace vr

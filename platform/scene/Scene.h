@@ -70,6 +70,8 @@ public:
     std::vector<T*> FindObjectsOfType() const;
 
     // --- Subsystems ------------------------------------------------------------------------------
+    // The scene's system of type T (or derived from it), or null. After the first call for a T
+    // in a scene, an array read: a horde's sight rays and agents ask for theirs every frame.
     template <typename T>
     T* GetSystem() const;
     void AddSystem(std::unique_ptr<SceneSystem> system);
@@ -178,6 +180,13 @@ private:
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Handle> markedForDestroy_;
     std::vector<std::unique_ptr<SceneSystem>> systems_;
+    // GetSystem's answers by system kind (SystemKind<T>()); cleared whenever systems_ changes.
+    struct FoundSystem {
+        void* system = nullptr;  // a T*, or null when the scene has none
+        bool known = false;
+    };
+    mutable std::vector<FoundSystem> foundSystems_;
+    void* FindSystem(size_t kind, void* (*cast)(SceneSystem*)) const;
     bool tearingDown_ = false;
     std::vector<Handle> moved_;
     uint32_t movedGeneration_ = 1;
@@ -224,11 +233,21 @@ std::vector<T*> Scene::FindObjectsOfType() const {
     return out;
 }
 
+namespace detail {
+// A number of its own for each type a scene is asked for the system of, from 0 up.
+size_t NewSystemKind();
+template <typename T>
+size_t SystemKind() {
+    static const size_t kind = NewSystemKind();
+    return kind;
+}
+}  // namespace detail
+
 template <typename T>
 T* Scene::GetSystem() const {
-    for (const auto& s : systems_)
-        if (auto* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
+    const size_t kind = detail::SystemKind<T>();
+    if (kind < foundSystems_.size() && foundSystems_[kind].known) return static_cast<T*>(foundSystems_[kind].system);
+    return static_cast<T*>(FindSystem(kind, [](SceneSystem* s) -> void* { return dynamic_cast<T*>(s); }));
 }
 
 }  // namespace vr

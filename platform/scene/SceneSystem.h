@@ -89,7 +89,7 @@ template <typename T>
 ptrdiff_t SystemList<T>::Find(const T* component) const {
     const uint32_t place = component->systemListPlace_;
     if (place < members_.size() && members_[place] == component) return place;
-    if (place == Component::kNoListPlace) return -1;
+    if (place == Component::kNoListPlace && !component->inSeveralLists_) return -1;
     const auto at = std::find(members_.begin(), members_.end(), component);
     return at == members_.end() ? -1 : at - members_.begin();
 }
@@ -97,6 +97,8 @@ ptrdiff_t SystemList<T>::Find(const T* component) const {
 template <typename T>
 void SystemList<T>::Join(T* component) {
     if (Find(component) >= 0) return;
+    // A place not in this list: it is another list's (a place is given up on leaving).
+    if (component->systemListPlace_ != Component::kNoListPlace) component->inSeveralLists_ = true;
     component->systemListPlace_ = static_cast<uint32_t>(members_.size());
     members_.push_back(component);
 }
@@ -105,7 +107,8 @@ template <typename T>
 void SystemList<T>::Leave(T* component) {
     const ptrdiff_t at = Find(component);
     if (at < 0) return;
-    component->systemListPlace_ = Component::kNoListPlace;
+    // The place is given up only when it was this list's.
+    if (component->systemListPlace_ == static_cast<size_t>(at)) component->systemListPlace_ = Component::kNoListPlace;
     if (static_cast<size_t>(at) + 1 == members_.size()) {
         members_.pop_back();
     } else {
