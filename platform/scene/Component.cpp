@@ -32,8 +32,6 @@ void Component::LearnCast(size_t kind, bool isT) const {
     casts[kind] = isT ? 1 : 0;
 }
 
-bool Component::IsLive() const { return live_ && !destroying(); }
-bool Component::destroying() const { return destroying_ || object_->destroying(); }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

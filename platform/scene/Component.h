@@ -82,10 +82,11 @@ public:
     // Runs OnEnable / OnDisable when this changes whether the component is live.
     void SetEnabled(bool enabled);
     // Enabled, its object active in the hierarchy, and neither marked for destruction.
-    bool IsLive() const;
+    // (Inline, in GameObject.h: the physics and navigation ask it of every collider and agent.)
+    inline bool IsLive() const;
     // True once Scene::Destroy marked it (or its object): from then on it gets no hook, invoke,
     // routine or trigger report, and no query finds it; it goes at the end of the frame.
-    bool destroying() const;
+    inline bool destroying() const;
 
     // --- Hooks -------------------------------------------------------------------------------
     virtual void Awake() {}

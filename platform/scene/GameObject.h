@@ -226,6 +226,11 @@ private:
     std::string templatePath_;
 };
 
+// --- Component members that read the object ---------------------------------------------------
+
+bool Component::IsLive() const { return live_ && !destroying(); }
+bool Component::destroying() const { return destroying_ || object_->destroying(); }
+
 // --- Template members ------------------------------------------------------------------------
 
 template <typename T>

@@ -273,7 +273,21 @@ void Scene::RunHookPass(uint8_t hook, const char* hookName, F&& f) {
     // Components made by the hooks of this pass join after it (they have not started anyway),
     // and none leaves before the end of the frame: the list holds still while we walk it.
     const auto& list = hookLists_[HookIndex(hook)];
+    // A horde's components and objects lie all over memory, and the pass waits mostly for them
+    // to be fetched: it asks for the component a few places ahead, and for its object (the
+    // flags tested here, the transform the hook will likely read) once the component has come.
+    constexpr size_t kComponentAhead = 8, kObjectAhead = 4;
     for (size_t i = 0; i < list.size(); ++i) {
+        if (i + kComponentAhead < list.size()) {
+            const char* at = reinterpret_cast<const char*>(list[i + kComponentAhead]);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 64);
+        }
+        if (i + kObjectAhead < list.size()) {
+            const GameObject* ahead = list[i + kObjectAhead]->object_;
+            GameObject::PrefetchTransform(ahead);
+            __builtin_prefetch(&ahead->activeInHierarchy_);
+        }
         Component& c = *list[i];
         const GameObject& o = *c.object_;
         if (!o.activeInHierarchy_ || o.destroying_ || !o.awake_ || !c.live_ || !c.started_ || c.destroying_) continue;
