@@ -1,7 +1,5 @@
 #include "platform/scene/Component.h"
 
-#include <atomic>
-
 #include "platform/scene/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
@@ -15,11 +13,6 @@ Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->scene().engine(); }
 
 std::string Component::Describe() const { return type_->name + " on '" + object_->Path() + "'"; }
-
-size_t detail::NewCastKind() {
-    static std::atomic<size_t> kinds{0};
-    return kinds.fetch_add(1, std::memory_order_relaxed);
-}
 
 int8_t Component::KnownCast(size_t kind) const {
     const auto& casts = type_->casts;

@@ -9,6 +9,8 @@
 // reports, every frame Update, and OnGUI when labels are drawn; OnDisable when it stops being
 // enabled and active, OnDestroy when its object is destroyed or the scene ends.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -142,12 +144,17 @@ private:
 };
 
 namespace detail {
-// A number of its own for each class that components are asked to be (Component::As), from 0 up.
-size_t NewCastKind();
-template <typename T>
-size_t CastKind() {
-    static const size_t kind = NewCastKind();
-    return kind;
+// A number of its own for each type T of a family, from 0 up: the classes components are asked
+// to be (Component::As), the systems scenes are asked for (Scene::GetSystem).
+template <typename Family>
+size_t NextTypeNumber() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+template <typename Family, typename T>
+size_t TypeNumber() {
+    static const size_t number = NextTypeNumber<Family>();
+    return number;
 }
 }  // namespace detail
 
@@ -157,7 +164,7 @@ T* Component::As() {
     // A class beside Component (an interface of several bases) has no single answer per type.
     if constexpr (std::is_base_of_v<Component, Plain>) {
         if (type_) {
-            const size_t kind = detail::CastKind<Plain>();
+            const size_t kind = detail::TypeNumber<Component, Plain>();
             const int8_t known = KnownCast(kind);
             if (known >= 0) return known ? static_cast<Plain*>(this) : nullptr;
             Plain* found = dynamic_cast<Plain*>(this);

@@ -1,7 +1,6 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include <nlohmann/json.hpp>
 
@@ -148,11 +147,6 @@ GameObject* Scene::FindIncludingInactive(std::string_view nameOrPath) const { re
 void Scene::AddSystem(std::unique_ptr<SceneSystem> system) {
     systems_.push_back(std::move(system));
     foundSystems_.clear();
-}
-
-size_t detail::NewSystemKind() {
-    static std::atomic<size_t> kinds{0};
-    return kinds.fetch_add(1, std::memory_order_relaxed);
 }
 
 void* Scene::FindSystem(size_t kind, void* (*cast)(SceneSystem*)) const {

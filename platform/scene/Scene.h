@@ -180,7 +180,7 @@ private:
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Handle> markedForDestroy_;
     std::vector<std::unique_ptr<SceneSystem>> systems_;
-    // GetSystem's answers by system kind (SystemKind<T>()); cleared whenever systems_ changes.
+    // GetSystem's answers by system type (detail::TypeNumber); cleared whenever systems_ changes.
     struct FoundSystem {
         void* system = nullptr;  // a T*, or null when the scene has none
         bool known = false;
@@ -233,19 +233,9 @@ std::vector<T*> Scene::FindObjectsOfType() const {
     return out;
 }
 
-namespace detail {
-// A number of its own for each type a scene is asked for the system of, from 0 up.
-size_t NewSystemKind();
-template <typename T>
-size_t SystemKind() {
-    static const size_t kind = NewSystemKind();
-    return kind;
-}
-}  // namespace detail
-
 template <typename T>
 T* Scene::GetSystem() const {
-    const size_t kind = detail::SystemKind<T>();
+    const size_t kind = detail::TypeNumber<SceneSystem, T>();
     if (kind < foundSystems_.size() && foundSystems_[kind].known) return static_cast<T*>(foundSystems_[kind].system);
     return static_cast<T*>(FindSystem(kind, [](SceneSystem* s) -> void* { return dynamic_cast<T*>(s); }));
 }
