@@ -164,13 +164,15 @@ struct BodySlot {
     Quat lastRotation{1, 0, 0, 0};
     int depth = 0;
     // Some of its parts wait to be placed (loose): it is then listed in the waiting tree of its
-    // anchor (see LooseTree). `reach`: how far its waiting parts reach from the anchor's origin
-    // (kept while no link changed); `layers`: the layers they are on.
+    // anchor (see LooseTree). `reach`: how far its parts that can wait reach from the anchor's
+    // origin (kept while no link changed: `reachLinks`, the scene's linkChanges when it was
+    // taken); `layers`: the layers of its waiting parts.
     bool loose = false;
     bool reachDirty = true;
     LooseTree* tree = nullptr;
     size_t inTree = 0;
     float reach = 0;
+    uint64_t reachLinks = 0;
     uint32_t layers = 0;
 };
 
@@ -959,8 +961,12 @@ struct PhysicsWorld::Impl {
             b.inTree = t.bodies.size();
             t.bodies.push_back(&b);
         }
-        b.reachDirty = true;
-        b.tree->reachDirty = true;
+        // Its reach holds from the last time it waited (it is taken over all its parts that can
+        // wait) unless an offset, a scale or a parent changed anywhere since, or its parts did
+        // (see RebuildBody): a horde's limbs placed near a trigger volume in one step wait
+        // again in the next without their links being read again.
+        if (b.reachLinks != scene.linkChanges()) b.reachDirty = true;
+        if (b.reachDirty || !(b.reach <= b.tree->reach)) b.tree->reachDirty = true;
         const uint32_t bit = LayerBit(s.object->layer);
         b.layers |= bit;
         b.tree->layers |= bit;
@@ -1020,7 +1026,9 @@ struct PhysicsWorld::Impl {
         return s.body && s.body->kinematic && !s.isTrigger && s.kind != Collider::Shape::Mesh;
     }
 
+    // After its parts, their shapes (RebuildBody) or its kind changed: its reach is taken again.
     void UpdateDeferrable(BodySlot& b) {
+        b.reachDirty = true;
         for (ColliderSlot* c : b.colliders) c->deferrable = Deferrable(*c);
     }
 
@@ -1104,9 +1112,10 @@ struct PhysicsWorld::Impl {
                 for (BodySlot* b : t->bodies) {
                     if (relinked || b->reachDirty) {
                         b->reachDirty = false;
+                        b->reachLinks = links;
                         b->reach = 0;
                         for (const ColliderSlot* c : b->colliders)
-                            if (c->stale) b->reach = std::max(b->reach, LooseReach(*c, t->anchor));
+                            if (c->deferrable) b->reach = std::max(b->reach, LooseReach(*c, t->anchor));
                     }
                     t->reach = std::max(t->reach, b->reach);
                 }

@@ -13,6 +13,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 #include "tests/physics/PhysicsProbes.h"
 #include "tests/support/TestEngine.h"
 
@@ -162,6 +163,27 @@ TEST(MovingRagdolls, ALimbMovedUnderAnotherObjectIsFoundAfterItsEnemyWent) {
     ASSERT_TRUE(Raycast(t.scene(), Vec3(0, 0.6f, 0), kForward, hit, 20, LayerBit(9)));
     EXPECT_EQ(hit.gameObject.get(), head);
     EXPECT_NEAR(hit.distance, 4.8f, 1e-3f);
+}
+
+// A limb placed by a query grows (a designer's field) and then waits again: queries find it
+// by its new size, though no bone's offset changed.
+TEST(MovingRagdolls, ALimbThatGrewWhilePlacedIsFoundByItsNewSizeWhenItWaitsAgain) {
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [)" + Enemy(0, 0, 0, "[1, 1, 1]") + "]}"));
+    GameObject* head = t.Find("E0")->FindChild("Hips/Spine/Head");
+    auto* sphere = head->GetComponent<SphereCollider>();
+    RaycastHit hit;
+    // Turned (it waits), then placed by a ray through it.
+    head->SetLocalRotation(EulerDegrees(0, 30, 0));
+    ASSERT_TRUE(Raycast(t.scene(), Vec3(-10, 1.7f, 0.1f), kRight, hit, 20, LayerBit(9)));
+    EXPECT_EQ(hit.gameObject.get(), head);
+    // Grown far past where its enemy's limbs reached (a new size counts from the next step).
+    sphere->radius = 2;
+    t.Run(1, 0.02f);
+    head->SetLocalRotation(EulerDegrees(0, 60, 0));
+    ASSERT_TRUE(Raycast(t.scene(), Vec3(-10, 3.3f, 0.1f), kRight, hit, 20, LayerBit(9)));
+    EXPECT_EQ(hit.gameObject.get(), head);
+    EXPECT_NEAR(hit.distance, 10 - std::sqrt(4 - 1.6f * 1.6f), 1e-3f);
 }
 
 // A root box moved by code every frame while nothing falls (its boxes in Bullet's trees may
