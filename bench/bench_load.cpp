@@ -5,7 +5,8 @@
 // under 50 ms cold.
 // "Wide" is a 200 x 200 m level of 100 walls, to show how the build grows with the level;
 // "Horde" the chase scene with 1000 of the game's zombies (33 objects, 5 colliders and 4 bodies
-// each), to show how a load grows with the objects (the old copy goes in the same call).
+// each), to show how a load grows with the objects (the old copy goes in the same call);
+// BM_EndHorde times the horde's teardown alone.
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +75,31 @@ void LoadArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_LoadScene)->Apply(LoadArgs)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The end of the horde: a second of the chase with 1000 zombies played, then the scene replaced
+// by an empty one (what a mission's end or a restart does). ms_per_end is the replacing load,
+// nearly all of it the old scene's teardown.
+void BM_EndHorde(benchmark::State& state) {
+    ScratchDir dir;
+    auto engine = MakeBenchEngine(dir.path);
+    const std::string horde = ChaseSceneText(1000, "templates/Zombie.json");
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!LoadSceneText(*engine, dir.path, horde)) {
+            state.SkipWithError("the chase scene did not load");
+            return;
+        }
+        for (int i = 0; i < 60; ++i) engine->Frame(1.0f / 60.0f);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        LoadSceneText(*engine, dir.path, R"({"objects": []})");
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_end"] = total / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_EndHorde)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
