@@ -81,7 +81,7 @@ private:
 // What the world keeps for one collider while it is in the world.
 // What every step's pass over all colliders and every ray's candidates read comes first, so
 // that a collider that did not move costs two cache lines (the pass fetches them ahead), and
-// a ray's test of a box, sphere or capsule reads the same two (the ray grid fetches them).
+// a ray's test of a box, sphere or capsule reads the same two, side by side.
 struct alignas(64) ColliderSlot {
     Collider* collider = nullptr;
     GameObject* object = nullptr;

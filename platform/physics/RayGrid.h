@@ -150,29 +150,14 @@ public:
         // before was looked at there. (Its box, missed at that reach, is missed at every
         // shorter one.)
         int lastX = columns.x + kWidest, lastZ = columns.z;  // in no block of columns that holds the first
-        // The items of a column that the segment may meet are fetched together, then offered in
-        // turn (each looked at again with the reach as it then is): in a crowd a short ray meets
-        // several, and they wait for memory at once, not one after another.
-        constexpr int kBatch = 16;
-        const Entry* batch[kBatch];
-        int batched = 0;
-        auto offerBatch = [&] {
-            for (int i = 0; i < batched; ++i)
-                if (batch[i]->Meets(segment, reach)) reach = visit(batch[i]->item, reach);
-            batched = 0;
-        };
         while (columns.entered <= reach) {
             const int x = columns.x, z = columns.z;
             if (const std::vector<Entry>* cell = FindCell(x, z)) {
                 const int dx = lastX - x, dz = lastZ - z;
                 for (const Entry& e : *cell) {
                     if (dx >= e.west && dx <= e.east && dz >= e.south && dz <= e.north) continue;
-                    if (!e.Meets(segment, reach)) continue;
-                    FetchItem(e.item);
-                    batch[batched++] = &e;
-                    if (batched == kBatch) offerBatch();
+                    if (e.Meets(segment, reach)) reach = visit(e.item, reach);
                 }
-                offerBatch();
             }
             lastX = x;
             lastZ = z;
@@ -318,11 +303,6 @@ private:
         indexDepth_ = depth;
     }
 
-    // What a walk reads of an item it offers lies in its first two cache lines.
-    static void FetchItem(const Item* item) {
-        __builtin_prefetch(item);
-        __builtin_prefetch(reinterpret_cast<const char*>(item) + 64);
-    }
     static constexpr float kFar = 1e6f;  // metres from the origin that columns cover
     static bool Near(float v) { return std::abs(v) <= kFar; }  // false for NaN too
     static int Column(float v) { return static_cast<int>(std::floor(v / kCell)); }
