@@ -385,6 +385,7 @@ struct PhysicsWorld::Impl {
     std::vector<BodySlot*> bodiesByDepth;
     bool bodyOrderDirty = false;
     bool jointsDirty = false;
+    bool anyJoint = false;  // some body may hold a joint (set when one is made)
     uint64_t nextSerial = 1;
     ObjectTable<ColliderSlot> collidersByObject;  // the first collider; the rest through nextOnObject
     // SyncMoved's pass number and, per object slot, the pass that last placed the object's tree.
@@ -1608,12 +1609,17 @@ struct PhysicsWorld::Impl {
         BodySlot* bp = r.slot_;
         if (!bp) return;
         PlaceLoose(*bp);
-        // Joints of other bodies may point at this one: drop them all, they are rebuilt.
-        for (auto& other : bodies)
-            if (other->joint) {
-                dynWorld.removeConstraint(other->joint.get());
-                other->joint.reset();
-            }
+        // Joints of other bodies may point at this one: drop them all, they are rebuilt. Once
+        // they are dropped, removing the next body has none to look for: a horde's thousands of
+        // bodies go at the end of a scene without a walk over the others each.
+        if (anyJoint) {
+            for (auto& other : bodies)
+                if (other->joint) {
+                    dynWorld.removeConstraint(other->joint.get());
+                    other->joint.reset();
+                }
+            anyJoint = false;
+        }
         DetachBody(*bp);
         bodyByObject[*bp->object] = nullptr;
         std::vector<ColliderSlot*> parts;
@@ -1646,6 +1652,7 @@ struct PhysicsWorld::Impl {
             auto joint = std::make_unique<btPoint2PointConstraint>(*parent->body, *b->body, pivotInParent, btVector3(0, 0, 0));
             dynWorld.addConstraint(joint.get(), true);
             b->joint = std::move(joint);
+            anyJoint = true;
         }
     }
 
