@@ -25,7 +25,6 @@ void Component::LearnCast(size_t kind, bool isT) const {
     casts[kind] = isT ? 1 : 0;
 }
 
-
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
