@@ -160,6 +160,9 @@ struct BodySlot {
     uint32_t chain = 0;
     bool moved = true;          // its object (or an ancestor) moved since the pose was last taken
     bool poseDeferred = false;  // kinematic, moved while nothing was simulated: taken when that starts
+    // Kinematic and asleep in the simulation while its parts wait far from every falling body
+    // (see PlaceLooseNearSimulated): Bullet neither moves its box nor looks at its pose.
+    bool asleep = false;
     Vec3 lastPosition{0};
     Quat lastRotation{1, 0, 0, 0};
     int depth = 0;
@@ -938,9 +941,9 @@ struct PhysicsWorld::Impl {
     // somewhere else, nothing is simulated. A moved part of a kinematic body is therefore only
     // marked; its body is placed (all its waiting parts, as a move would place them) before
     // anything that may meet it: a ray on one of its layers whose segment crosses the body's
-    // bound, a sphere overlap likewise, a trigger volume whose box meets the bound, any
-    // simulation step (a falling body may meet any of them), a change of its fields or body,
-    // and debug drawing.
+    // bound, a sphere overlap likewise, a trigger volume whose box meets the bound, a
+    // simulation step with a falling body near it (see PlaceLooseNearSimulated), a change of
+    // its fields or body, and debug drawing.
 
     void Defer(ColliderSlot& s) {
         looseBoundsDirty = true;
@@ -1527,6 +1530,7 @@ struct PhysicsWorld::Impl {
                 body.setLinearVelocity(btVector3(0, 0, 0));
                 body.setAngularVelocity(btVector3(0, 0, 0));
                 body.forceActivationState(DISABLE_DEACTIVATION);
+                b.asleep = false;
                 const btTransform pose = ObjectPose(*b.object);
                 body.setWorldTransform(pose);
                 body.setInterpolationWorldTransform(pose);
@@ -1540,6 +1544,7 @@ struct PhysicsWorld::Impl {
                     inertia = btVector3(1, 1, 1) * (0.1f * mass);
                 body.setMassProps(mass, inertia);
                 body.forceActivationState(ACTIVE_TAG);
+                b.asleep = false;
                 body.setDeactivationTime(0);
                 body.activate(true);
             }
@@ -1656,6 +1661,109 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // --- Parts near falling bodies -------------------------------------------------------------
+    // While a body falls (an enemy's ragdoll when it dies) the parts of kinematic bodies that
+    // it may meet in this step are placed, and so are the bodies it is joined to (the nearest
+    // body above it and the nearest ones below it). The rest of a horde's limbs keep waiting,
+    // their bodies asleep in the simulation where they were last placed: a body is left
+    // waiting only when both where it stands now (its tree's bound) and where the simulation
+    // has it (its box there) are out of the reach of every falling body, so no contact can
+    // differ. A part that comes near is placed a metre ahead of any contact, and its first
+    // step in the simulation starts from rest, as after a time without simulation.
+
+    // How far round a falling body's box, beyond what it can move in a step, a part is placed.
+    static constexpr float kFallReach = 1.0f;
+    // With more falling bodies than this every part is placed, as a box per body would cost more.
+    static constexpr size_t kMaxFallReaches = 64;
+    struct Box {
+        Vec3 min, max;
+    };
+    std::vector<Box> fallReaches;
+
+    // Places `b` and the bodies its joints may hold it to (see RebuildJoints): the nearest body
+    // above it and, on each line of objects below it, the first body.
+    void PlaceJoined(BodySlot& b) {
+        PlaceLoose(b);
+        for (const GameObject* p = b.object->parent(); p; p = p->parent())
+            if (BodySlot* above = bodyByObject.Find(*p)) {
+                PlaceLoose(*above);
+                break;
+            }
+        PlaceBodiesBelow(*b.object);
+    }
+
+    void PlaceBodiesBelow(const GameObject& object) {
+        for (const GameObject* child : object.children()) {
+            if (BodySlot* below = bodyByObject.Find(*child))
+                PlaceLoose(*below);
+            else
+                PlaceBodiesBelow(*child);
+        }
+    }
+
+    // The box a falling body may meet something in during this step: where it stands, where
+    // the simulation had it (Bullet's box, and the pose it came from), widened by how far it
+    // can move and turn in a step and kFallReach. False when it is no finite box. It has a shape.
+    bool FallReach(const BodySlot& b, float dt, Box& out) const {
+        btVector3 lo, hi, a, c;
+        b.compound->getAabb(ObjectPose(*b.object), lo, hi);
+        for (const btTransform* t : {&b.body->getWorldTransform(), &b.body->getInterpolationWorldTransform()}) {
+            b.compound->getAabb(*t, a, c);
+            lo.setMin(a);
+            hi.setMax(c);
+        }
+        if (const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle()) {
+            lo.setMin(proxy->m_aabbMin);
+            hi.setMax(proxy->m_aabbMax);
+        }
+        btVector3 center;
+        btScalar radius;
+        b.compound->getBoundingSphere(center, radius);
+        const float speed = b.body->getLinearVelocity().length() + b.body->getAngularVelocity().length() * radius;
+        const Vec3 pad(kFallReach + 2 * dt * speed);
+        out.min = FromBt(lo) - pad;
+        out.max = FromBt(hi) + pad;
+        const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+        return finite(out.min) && finite(out.max);
+    }
+
+    bool NearFall(const Vec3& min, const Vec3& max) const {
+        for (const Box& r : fallReaches)
+            if (BoxesMeet(min, max, r.min, r.max)) return true;
+        return false;
+    }
+
+    void PlaceLooseNearSimulated(float dt) {
+        fallReaches.clear();
+        bool everywhere = false;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            BodySlot& b = *bodies[i];
+            if (!b.inWorld || b.rigidbody->isKinematic) continue;
+            PlaceJoined(b);
+            if (!b.compound || b.compound->getNumChildShapes() == 0) continue;  // it meets nothing
+            Box reach;
+            if (FallReach(b, dt, reach))
+                fallReaches.push_back(reach);
+            else
+                everywhere = true;  // somewhere no box can say: every part is placed
+        }
+        if (everywhere || fallReaches.size() > kMaxFallReaches) {
+            PlaceAllLoose();
+            return;
+        }
+        if (looseTrees.empty()) return;
+        PrepareLooseBounds();
+        toPlace.clear();
+        for (LooseTree* t : looseTrees) {
+            bool near = NearFall(t->boundMin, t->boundMax);
+            for (size_t k = 0; k < t->bodies.size() && !near; ++k)
+                if (const btBroadphaseProxy* proxy = t->bodies[k]->body->getBroadphaseHandle())
+                    near = NearFall(FromBt(proxy->m_aabbMin), FromBt(proxy->m_aabbMax));
+            if (near) toPlace.push_back(t);
+        }
+        for (LooseTree* t : toPlace) PlaceTree(*t);
+    }
+
     void SortBodies() {
         bodyOrderDirty = false;
         bodiesByDepth.clear();
@@ -1697,6 +1805,16 @@ struct PhysicsWorld::Impl {
             FetchBodiesAhead(bodiesByDepth, i);
             BodySlot* b = bodiesByDepth[i];
             ApplyBodyFields(*b);
+            if (b->kinematic && simulating && b->loose) {
+                // Its parts wait far from every falling body (see PlaceLooseNearSimulated): it
+                // keeps its old pose and box, asleep, until one comes near.
+                if (!b->asleep) {
+                    b->body->forceActivationState(ISLAND_SLEEPING);
+                    b->asleep = true;
+                }
+                b->poseDeferred = true;
+                continue;
+            }
             if (!b->moved && !b->poseDeferred) continue;
             if (b->kinematic && !simulating) {
                 // Nothing meets a kinematic body while nothing is simulated: a horde's animated
@@ -1717,6 +1835,10 @@ struct PhysicsWorld::Impl {
                     b->body->setWorldTransform(pose);
                     b->body->setInterpolationWorldTransform(pose);
                     b->poseDeferred = false;
+                    if (b->asleep) {
+                        b->body->forceActivationState(DISABLE_DEACTIVATION);
+                        b->asleep = false;
+                    }
                 }
                 continue;
             }
@@ -1765,8 +1887,7 @@ struct PhysicsWorld::Impl {
             // kinematic ragdolls then costs the poses of its moved bones and no Bullet step.
             // (Nothing the pass over the colliders did changes it.)
             const bool simulating = simulatingStep;
-            // A simulated body may meet any part: none waits.
-            if (simulating) PlaceAllLoose();
+            if (simulating) PlaceLooseNearSimulated(dt);
             SyncBodies(simulating);
             if (jointsDirty) RebuildJoints();
             if (simulating) {

@@ -8,8 +8,11 @@
 //      dynamic bodies whose object was moved by code are teleported there. The solid parts of
 //      kinematic bodies (a living enemy's animated ragdoll) are only marked when they move and
 //      placed when something may meet them: a ray on their layer or a sphere overlap that
-//      comes near, a trigger volume near them, any step that simulates a body. No query can
-//      tell the difference; a horde's limbs cost a bound per bone instead of a placement.
+//      comes near, a trigger volume near them, a falling body within a metre and a step's
+//      motion of them (every body of a falling body's figure is placed). Far from every
+//      falling body they wait asleep where the simulation last had them. No query and no
+//      contact can tell the difference; a horde's limbs cost a bound per bone instead of a
+//      placement.
 //      A moved box, sphere or capsule that is no body's part (an enemy's root box) is filed
 //      in the grid that short rays walk at once, and its boxes in Bullet's trees follow only
 //      when a trigger volume near it, a sphere overlap, a long ray or a simulated body could
