@@ -192,6 +192,7 @@ bool NavMesh::Impl::InstallTile(unsigned char* data, int size) {
         return false;
     }
     polygons = header->polyCount;
+    offMeshLinks = header->offMeshConCount > 0;
     EnsureCrowd();
     return true;
 }
@@ -208,6 +209,7 @@ void NavMesh::Impl::EnsureCrowd() {
     crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
     fullAvoidance = *crowd->getObstacleAvoidanceParams(0);
     horde = false;
+    if (!hordeCrowd.Init(*mesh)) scene.engine().log.Write("Navigation: the horde's crowd step could not be made; Detour's steps every crowd");
     for (auto& a : agents)
         if (a->crowdIndex < 0) Place(*a, a->object->position());
 }
@@ -941,7 +943,17 @@ void NavMesh::AfterUpdate(float dt) {
         }
     }
 
-    m.crowd->update(dt, nullptr);
+    // A horde steps through our own crowd update (its neighbour search is most of a dense
+    // horde's cost in Detour's); smaller crowds, and meshes with off-mesh links, through Detour's.
+    const bool own = m.horde && !m.offMeshLinks && m.hordeCrowd.ready();
+    if (own != m.hordeStepping) {
+        HordeCrowd::RequeueWaiting(*m.crowd);
+        m.hordeStepping = own;
+    }
+    if (own)
+        m.hordeCrowd.Update(*m.crowd, *m.query, dt);
+    else
+        m.crowd->update(dt, nullptr);
 
     // Held in place: the crowd's push-apart pass does not move a stopped agent (only the
     // separation below does, out of another that stands in it).

@@ -13,6 +13,7 @@
 
 #include "platform/base/Handle.h"
 #include "platform/navigation/GroundHeights.h"
+#include "platform/navigation/HordeCrowd.h"
 #include "platform/navigation/NavMesh.h"
 
 namespace vr {
@@ -85,6 +86,9 @@ struct NavMesh::Impl {
     Ref<GameObject> viewer;                      // the head camera, for the horde's steering
     int viewerSearchIn = 0;
     Separation separation;
+    HordeCrowd hordeCrowd;      // the horde's own crowd step (see AfterUpdate)
+    bool hordeStepping = false; // the last step was hordeCrowd's, not dtCrowd::update
+    bool offMeshLinks = false;  // the mesh has off-mesh connections (only dtCrowd walks those)
 
     Impl(NavMesh& s, Scene& sc);
     ~Impl();

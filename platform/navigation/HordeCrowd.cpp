@@ -1,0 +1,574 @@
+#include "platform/navigation/HordeCrowd.h"
+
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vr {
+
+namespace {
+
+// The crowd's rhythm, as dtCrowd keeps it: agents lose nothing when the crowd changes hands.
+constexpr int kPathRequestsPerFrame = 8;       // long paths sent to the queue a frame
+constexpr int kPathIterationsPerFrame = 100;   // the queue's search steps a frame
+constexpr int kMaxPathResult = 256;            // polygons of a planned path
+constexpr int kPathQueueNodes = 4096;
+constexpr int kQuickSearchIterations = 20;     // the first search toward a new target
+constexpr int kQuickPathPolygons = 32;
+constexpr int kCheckLookAhead = 10;            // polygons of the path checked every frame
+constexpr float kTargetReplanDelay = 1.0f;     // seconds before a path that falls short is planned again
+constexpr float kTopologyOptimizeDelay = 0.5f; // seconds between a path's topology shortcuts
+constexpr int kTopologyOptimizedPerFrame = 1;
+constexpr int kCollisionIterations = 4;
+constexpr float kCollisionResolveFactor = 0.7f;
+// Sampled obstacles per agent: its neighbours and the nearest mesh edges.
+constexpr int kAvoidanceCircles = 6, kAvoidanceSegments = 8;
+// Cells are never narrower than this (metres), so that a crowd of tiny agents keeps a sane grid.
+constexpr float kNarrowestCell = 0.05f;
+// Cell coordinates are held to this, so that agents far out on a huge mesh stay countable.
+constexpr float kFarthestCell = 1 << 30;
+
+// Keeps `queue` (at most `max` long) ordered by `time`, longest first; an agent whose time equals
+// the last one's goes after it, and is left out when the queue is full.
+template <typename Time>
+int QueueByLongestTime(dtCrowdAgent* agent, dtCrowdAgent** queue, int n, int max, Time time) {
+    int slot = n;
+    if (n > 0 && time(agent) <= time(queue[n - 1])) {
+        if (n >= max) return n;
+    } else if (n > 0) {
+        int i = 0;
+        while (i < n && time(agent) < time(queue[i])) ++i;
+        const int moved = std::min(n - i, max - (i + 1));
+        if (moved > 0) std::memmove(&queue[i + 1], &queue[i], sizeof(dtCrowdAgent*) * moved);
+        slot = i;
+    }
+    queue[slot] = agent;
+    return std::min(n + 1, max);
+}
+
+// Inserts a neighbour by its squared distance, keeping the `max` nearest.
+int AddNeighbour(int index, float distSqr, dtCrowdNeighbour* neis, int n, int max) {
+    int slot = n;
+    if (n > 0 && distSqr >= neis[n - 1].dist) {
+        if (n >= max) return n;
+    } else if (n > 0) {
+        int i = 0;
+        while (i < n && distSqr > neis[i].dist) ++i;
+        const int moved = std::min(n - i, max - (i + 1));
+        if (moved > 0) std::memmove(&neis[i + 1], &neis[i], sizeof(dtCrowdNeighbour) * moved);
+        slot = i;
+    }
+    neis[slot].idx = index;
+    neis[slot].dist = distSqr;
+    return std::min(n + 1, max);
+}
+
+// Toward the next corner, bent toward the one after it so that the agent cuts its turns.
+void SmoothSteerDirection(const dtCrowdAgent& ag, float* dir) {
+    if (!ag.ncorners) {
+        dtVset(dir, 0, 0, 0);
+        return;
+    }
+    const float* p0 = &ag.cornerVerts[0];
+    const float* p1 = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
+    float dir0[3], dir1[3];
+    dtVsub(dir0, p0, ag.npos);
+    dtVsub(dir1, p1, ag.npos);
+    dir0[1] = 0;
+    dir1[1] = 0;
+    const float len0 = dtVlen(dir0);
+    const float len1 = dtVlen(dir1);
+    if (len1 > 0.001f) dtVscale(dir1, dir1, 1.0f / len1);
+    dir[0] = dir0[0] - dir1[0] * len0 * 0.5f;
+    dir[1] = 0;
+    dir[2] = dir0[2] - dir1[2] * len0 * 0.5f;
+    dtVnormalize(dir);
+}
+
+void StraightSteerDirection(const dtCrowdAgent& ag, float* dir) {
+    if (!ag.ncorners) {
+        dtVset(dir, 0, 0, 0);
+        return;
+    }
+    dtVsub(dir, &ag.cornerVerts[0], ag.npos);
+    dir[1] = 0;
+    dtVnormalize(dir);
+}
+
+// How far the path's end is, up to `range` (the agent slows within it).
+float DistanceToGoal(const dtCrowdAgent& ag, float range) {
+    if (!ag.ncorners) return range;
+    if (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)
+        return std::min(dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3]), range);
+    return range;
+}
+
+// The velocity follows the wanted one no faster than the agent's acceleration allows.
+void Integrate(dtCrowdAgent& ag, float dt) {
+    const float maxDelta = ag.params.maxAcceleration * dt;
+    float dv[3];
+    dtVsub(dv, ag.nvel, ag.vel);
+    const float ds = dtVlen(dv);
+    if (ds > maxDelta) dtVscale(dv, dv, maxDelta / ds);
+    dtVadd(ag.vel, ag.vel, dv);
+    if (dtVlen(ag.vel) > 0.0001f)
+        dtVmad(ag.npos, ag.npos, ag.vel, dt);
+    else
+        dtVset(ag.vel, 0, 0, 0);
+}
+
+bool FollowsPath(const dtCrowdAgent& ag) {
+    return ag.targetState != DT_CROWDAGENT_TARGET_NONE && ag.targetState != DT_CROWDAGENT_TARGET_VELOCITY;
+}
+
+// Asks for a new path to the same target, keeping the current one while it is planned.
+void Replan(dtCrowdAgent& ag) {
+    ag.targetPathqRef = DT_PATHQ_INVALID;
+    ag.targetReplan = true;
+    ag.targetState = ag.targetRef ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
+}
+
+}  // namespace
+
+HordeCrowd::HordeCrowd() = default;
+
+HordeCrowd::~HordeCrowd() { dtFreeObstacleAvoidanceQuery(avoidance_); }
+
+bool HordeCrowd::Init(dtNavMesh& mesh) {
+    dtFreeObstacleAvoidanceQuery(avoidance_);
+    avoidance_ = nullptr;
+    if (!paths_.init(kMaxPathResult, kPathQueueNodes, &mesh)) return false;
+    dtObstacleAvoidanceQuery* q = dtAllocObstacleAvoidanceQuery();
+    if (!q || !q->init(kAvoidanceCircles, kAvoidanceSegments)) {
+        dtFreeObstacleAvoidanceQuery(q);
+        return false;
+    }
+    avoidance_ = q;
+    pathResult_.assign(kMaxPathResult, 0);
+    return true;
+}
+
+void HordeCrowd::RequeueWaiting(dtCrowd& crowd) {
+    for (int i = 0; i < crowd.getAgentCount(); ++i) {
+        dtCrowdAgent* ag = crowd.getEditableAgent(i);
+        if (!ag || !ag->active) continue;
+        if (ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE || ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) {
+            const bool replan = ag->targetReplan;
+            Replan(*ag);
+            ag->targetReplan = replan;
+        }
+    }
+}
+
+int HordeCrowd::CellOf(float v) const {
+    const float c = std::floor(v / cell_);
+    return static_cast<int>(std::clamp(c, -kFarthestCell, kFarthestCell));
+}
+
+// A path that went invalid under the agent, a lost target, or one that falls short is planned again.
+void HordeCrowd::CheckPaths(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
+    const float* halfExtents = crowd.getQueryHalfExtents();
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
+        const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
+        ag.targetReplanTime += dt;
+        bool replan = false;
+        dtPolyRef agentRef = ag.corridor.getFirstPoly();
+        float agentPos[3];
+        dtVcopy(agentPos, ag.npos);
+        if (!query.isValidPolyRef(agentRef, filter)) {
+            // The ground went from under it: onto the nearest polygon, or off the mesh.
+            float nearest[3];
+            dtVcopy(nearest, agentPos);
+            agentRef = 0;
+            query.findNearestPoly(ag.npos, halfExtents, filter, &agentRef, nearest);
+            dtVcopy(agentPos, nearest);
+            if (!agentRef) {
+                ag.corridor.reset(0, agentPos);
+                ag.partial = false;
+                ag.boundary.reset();
+                ag.state = DT_CROWDAGENT_STATE_INVALID;
+                continue;
+            }
+            ag.corridor.fixPathStart(agentRef, agentPos);
+            ag.boundary.reset();
+            dtVcopy(ag.npos, agentPos);
+            replan = true;
+        }
+        if (!FollowsPath(ag)) continue;
+        if (ag.targetState != DT_CROWDAGENT_TARGET_FAILED) {
+            if (!query.isValidPolyRef(ag.targetRef, filter)) {
+                float nearest[3];
+                dtVcopy(nearest, ag.targetPos);
+                ag.targetRef = 0;
+                query.findNearestPoly(ag.targetPos, halfExtents, filter, &ag.targetRef, nearest);
+                dtVcopy(ag.targetPos, nearest);
+                replan = true;
+            }
+            if (!ag.targetRef) {
+                ag.corridor.reset(agentRef, agentPos);
+                ag.partial = false;
+                ag.targetState = DT_CROWDAGENT_TARGET_NONE;
+            }
+        }
+        if (!ag.corridor.isValid(kCheckLookAhead, &query, filter)) replan = true;
+        if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && ag.targetReplanTime > kTargetReplanDelay &&
+            ag.corridor.getPathCount() < kCheckLookAhead && ag.corridor.getLastPoly() != ag.targetRef)
+            replan = true;
+        if (replan && ag.targetState != DT_CROWDAGENT_TARGET_NONE) Replan(ag);
+    }
+}
+
+// New targets get a quick search toward them; paths that need more go to the queue, the agents
+// that waited longest first.
+void HordeCrowd::RequestPaths(dtCrowd& crowd, dtNavMeshQuery& query) {
+    dtCrowdAgent* queue[kPathRequestsPerFrame];
+    int queued = 0;
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.state == DT_CROWDAGENT_STATE_INVALID || !FollowsPath(ag)) continue;
+        if (ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING) {
+            const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
+            const dtPolyRef* path = ag.corridor.getPath();
+            const int npath = ag.corridor.getPathCount();
+            float reqPos[3];
+            dtPolyRef reqPath[kQuickPathPolygons];
+            int reqCount = 0;
+            query.initSlicedFindPath(path[0], ag.targetRef, ag.npos, ag.targetPos, filter);
+            query.updateSlicedFindPath(kQuickSearchIterations, nullptr);
+            dtStatus status = ag.targetReplan ? query.finalizeSlicedFindPathPartial(path, npath, reqPath, &reqCount, kQuickPathPolygons)
+                                              : query.finalizeSlicedFindPath(reqPath, &reqCount, kQuickPathPolygons);
+            if (!dtStatusFailed(status) && reqCount > 0) {
+                if (reqPath[reqCount - 1] != ag.targetRef) {
+                    // Partial: aim at the point of its last polygon nearest the target.
+                    status = query.closestPointOnPoly(reqPath[reqCount - 1], ag.targetPos, reqPos, nullptr);
+                    if (dtStatusFailed(status)) reqCount = 0;
+                } else {
+                    dtVcopy(reqPos, ag.targetPos);
+                }
+            } else {
+                reqCount = 0;
+            }
+            if (!reqCount) {
+                dtVcopy(reqPos, ag.npos);
+                reqPath[0] = path[0];
+                reqCount = 1;
+            }
+            ag.corridor.setCorridor(reqPos, reqPath, reqCount);
+            ag.boundary.reset();
+            ag.partial = false;
+            if (reqPath[reqCount - 1] == ag.targetRef) {
+                ag.targetState = DT_CROWDAGENT_TARGET_VALID;
+                ag.targetReplanTime = 0;
+            } else {
+                ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE;
+            }
+        }
+        if (ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
+            queued = QueueByLongestTime(&ag, queue, queued, kPathRequestsPerFrame, [](const dtCrowdAgent* a) { return a->targetReplanTime; });
+    }
+    for (int i = 0; i < queued; ++i) {
+        dtCrowdAgent& ag = *queue[i];
+        ag.targetPathqRef = paths_.request(ag.corridor.getLastPoly(), ag.targetRef, ag.corridor.getTarget(), ag.targetPos,
+                                           crowd.getFilter(ag.params.queryFilterType));
+        if (ag.targetPathqRef != DT_PATHQ_INVALID) ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+    }
+
+    paths_.update(kPathIterationsPerFrame);
+
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.targetState != DT_CROWDAGENT_TARGET_WAITING_FOR_PATH) continue;
+        dtStatus status = paths_.getRequestStatus(ag.targetPathqRef);
+        if (dtStatusFailed(status)) {
+            ag.targetPathqRef = DT_PATHQ_INVALID;
+            ag.targetState = ag.targetRef ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
+            ag.targetReplanTime = 0;
+            continue;
+        }
+        if (!dtStatusSucceed(status)) continue;
+        const dtPolyRef* path = ag.corridor.getPath();
+        const int npath = ag.corridor.getPathCount();
+        float targetPos[3];
+        dtVcopy(targetPos, ag.targetPos);
+        dtPolyRef* res = pathResult_.data();
+        int nres = 0;
+        status = paths_.getPathResult(ag.targetPathqRef, res, &nres, kMaxPathResult);
+        bool valid = !dtStatusFailed(status) && nres > 0;
+        ag.partial = dtStatusDetail(status, DT_PARTIAL_RESULT);
+        // The path was asked for from the end of the corridor the agent had then; it walked on
+        // meanwhile, so the corridor so far goes in front of the new part.
+        if (valid && path[npath - 1] != res[0]) valid = false;
+        if (valid) {
+            if (npath > 1) {
+                if ((npath - 1) + nres > kMaxPathResult) nres = kMaxPathResult - (npath - 1);
+                std::memmove(res + npath - 1, res, sizeof(dtPolyRef) * nres);
+                std::memcpy(res, path, sizeof(dtPolyRef) * (npath - 1));
+                nres += npath - 1;
+                // Drop the back-and-forth where the two parts meet.
+                for (int j = 0; j < nres; ++j)
+                    if (j - 1 >= 0 && j + 1 < nres && res[j - 1] == res[j + 1]) {
+                        std::memmove(res + (j - 1), res + (j + 1), sizeof(dtPolyRef) * (nres - (j + 1)));
+                        nres -= 2;
+                        j -= 2;
+                    }
+            }
+            if (res[nres - 1] != ag.targetRef) {
+                float nearest[3];
+                if (dtStatusSucceed(query.closestPointOnPoly(res[nres - 1], targetPos, nearest, nullptr)))
+                    dtVcopy(targetPos, nearest);
+                else
+                    valid = false;
+            }
+        }
+        if (valid) {
+            ag.corridor.setCorridor(targetPos, res, nres);
+            ag.boundary.reset();
+            ag.targetState = DT_CROWDAGENT_TARGET_VALID;
+        } else {
+            ag.targetState = DT_CROWDAGENT_TARGET_FAILED;
+        }
+        ag.targetReplanTime = 0;
+    }
+}
+
+// One path a frame (the one left longest) looks for a better way through the polygons ahead.
+void HordeCrowd::OptimizeTopology(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
+    dtCrowdAgent* queue[kTopologyOptimizedPerFrame];
+    int queued = 0;
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING || !FollowsPath(ag) || !(ag.params.updateFlags & DT_CROWD_OPTIMIZE_TOPO)) continue;
+        ag.topologyOptTime += dt;
+        if (ag.topologyOptTime >= kTopologyOptimizeDelay)
+            queued = QueueByLongestTime(&ag, queue, queued, kTopologyOptimizedPerFrame, [](const dtCrowdAgent* a) { return a->topologyOptTime; });
+    }
+    for (int i = 0; i < queued; ++i) {
+        queue[i]->corridor.optimizePathTopology(&query, crowd.getFilter(queue[i]->params.queryFilterType));
+        queue[i]->topologyOptTime = 0;
+    }
+}
+
+// Bins the active agents by the cell of their centre: a count per bucket, the running sum, then
+// every agent in its place (in crowd order within a bucket). Cells are as wide as the widest
+// neighbour range, so a query scans at most three by three of them.
+void HordeCrowd::BuildGrid() {
+    const size_t n = active_.size();
+    float widest = kNarrowestCell;
+    for (const dtCrowdAgent* ag : active_) widest = std::max(widest, ag->params.collisionQueryRange);
+    cell_ = widest;
+    size_t buckets = 64;
+    while (buckets < 2 * n) buckets *= 2;
+    // The table only grows, so that a horde that thins out allocates nothing.
+    if (buckets > bucketMask_ + 1u) bucketMask_ = static_cast<uint32_t>(buckets - 1);
+    buckets = bucketMask_ + 1u;
+    bucketStart_.assign(buckets + 1, 0);
+    bucketOf_.resize(n);
+    items_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = active_[i]->npos;
+        bucketOf_[i] = Bucket(CellOf(p[0]), CellOf(p[2]));
+        ++bucketStart_[bucketOf_[i] + 1];
+    }
+    for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    // Filled from the back of each bucket's range so that the counts need no copy.
+    for (size_t i = n; i-- > 0;) {
+        const float* p = active_[i]->npos;
+        Item& it = items_[--bucketStart_[bucketOf_[i] + 1]];
+        it = {p[0], p[1], p[2], CellOf(p[0]), CellOf(p[2]), static_cast<int>(i)};
+    }
+    // The loop above moved each bucket's end to its start; the starts are one place on.
+    for (size_t b = 0; b < buckets; ++b) bucketStart_[b] = bucketStart_[b + 1];
+    bucketStart_[buckets] = static_cast<uint32_t>(n);
+}
+
+// The nearest DT_CROWDAGENT_MAX_NEIGHBOURS agents within the agent's collisionQueryRange that
+// overlap it in height, as crowd indices.
+int HordeCrowd::Neighbours(int self, dtCrowdNeighbour* out) const {
+    const dtCrowdAgent& ag = *active_[self];
+    const float range = ag.params.collisionQueryRange;
+    const float rangeSqr = range * range;
+    const float* pos = ag.npos;
+    const int x0 = CellOf(pos[0] - range), x1 = CellOf(pos[0] + range);
+    const int z0 = CellOf(pos[2] - range), z1 = CellOf(pos[2] + range);
+    int n = 0;
+    for (int cz = z0; cz <= z1; ++cz)
+        for (int cx = x0; cx <= x1; ++cx) {
+            const uint32_t b = Bucket(cx, cz);
+            for (uint32_t k = bucketStart_[b], end = bucketStart_[b + 1]; k < end; ++k) {
+                const Item& it = items_[k];
+                if (it.agent == self || it.cx != cx || it.cz != cz) continue;
+                const float dx = pos[0] - it.x, dz = pos[2] - it.z;
+                const float distSqr = dx * dx + dz * dz;
+                if (distSqr > rangeSqr) continue;
+                const dtCrowdAgent& other = *active_[it.agent];
+                if (std::abs(pos[1] - it.y) >= (ag.params.height + other.params.height) / 2.0f) continue;
+                n = AddNeighbour(static_cast<int>(&other - base_), distSqr, out, n, DT_CROWDAGENT_MAX_NEIGHBOURS);
+            }
+        }
+    return n;
+}
+
+void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
+    if (!avoidance_ || crowd.getAgentCount() == 0) return;
+    base_ = crowd.getEditableAgent(0);
+    active_.clear();
+    for (int i = 0; i < crowd.getAgentCount(); ++i)
+        if (base_[i].active) active_.push_back(&base_[i]);
+    const int n = static_cast<int>(active_.size());
+
+    CheckPaths(crowd, query, dt);
+    RequestPaths(crowd, query);
+    OptimizeTopology(crowd, query, dt);
+
+    // Nearby mesh edges (looked up again once the agent has walked a quarter of its range) and
+    // the nearest agents.
+    BuildGrid();
+    for (int i = 0; i < n; ++i) {
+        dtCrowdAgent& ag = *active_[i];
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
+        const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
+        const float updateThr = ag.params.collisionQueryRange * 0.25f;
+        if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(updateThr) || !ag.boundary.isValid(&query, filter))
+            ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange, &query, filter);
+        ag.nneis = Neighbours(i, ag.neis);
+    }
+
+    // The corners to steer by, and a shortcut to the one after the next where it can be seen.
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING || !FollowsPath(ag)) continue;
+        const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
+        ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS, &query, filter);
+        if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
+            const float* target = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
+            ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, &query, filter);
+        }
+    }
+
+    // The wanted velocity: along the path, slowing within two radii of its end, and away from
+    // neighbours too close.
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING || ag.targetState == DT_CROWDAGENT_TARGET_NONE) continue;
+        float dvel[3] = {0, 0, 0};
+        if (ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) {
+            dtVcopy(dvel, ag.targetPos);
+            ag.desiredSpeed = dtVlen(ag.targetPos);
+        } else {
+            if (ag.params.updateFlags & DT_CROWD_ANTICIPATE_TURNS)
+                SmoothSteerDirection(ag, dvel);
+            else
+                StraightSteerDirection(ag, dvel);
+            const float slowDownRadius = ag.params.radius * 2;
+            const float speedScale = DistanceToGoal(ag, slowDownRadius) / slowDownRadius;
+            ag.desiredSpeed = ag.params.maxSpeed;
+            dtVscale(dvel, dvel, ag.desiredSpeed * speedScale);
+        }
+        if (ag.params.updateFlags & DT_CROWD_SEPARATION) {
+            const float separationDist = ag.params.collisionQueryRange;
+            const float invSeparationDist = 1.0f / separationDist;
+            float w = 0;
+            float disp[3] = {0, 0, 0};
+            for (int j = 0; j < ag.nneis; ++j) {
+                const dtCrowdAgent& nei = base_[ag.neis[j].idx];
+                float diff[3];
+                dtVsub(diff, ag.npos, nei.npos);
+                diff[1] = 0;
+                const float distSqr = dtVlenSqr(diff);
+                if (distSqr < 0.00001f || distSqr > dtSqr(separationDist)) continue;
+                const float dist = std::sqrt(distSqr);
+                const float weight = ag.params.separationWeight * (1.0f - dtSqr(dist * invSeparationDist));
+                dtVmad(disp, disp, diff, weight / dist);
+                w += 1.0f;
+            }
+            if (w > 0.0001f) {
+                dtVmad(dvel, dvel, disp, 1.0f / w);
+                const float speedSqr = dtVlenSqr(dvel);
+                const float desiredSqr = dtSqr(ag.desiredSpeed);
+                if (speedSqr > desiredSqr) dtVscale(dvel, dvel, desiredSqr / speedSqr);
+            }
+        }
+        dtVcopy(ag.dvel, dvel);
+    }
+
+    // Velocity sampling against the neighbours and the mesh edges it faces, for the agents that
+    // avoid; the others take the wanted velocity as it is.
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
+        if (!(ag.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE)) {
+            dtVcopy(ag.nvel, ag.dvel);
+            continue;
+        }
+        avoidance_->reset();
+        for (int j = 0; j < ag.nneis; ++j) {
+            const dtCrowdAgent& nei = base_[ag.neis[j].idx];
+            avoidance_->addCircle(nei.npos, nei.params.radius, nei.vel, nei.dvel);
+        }
+        for (int j = 0; j < ag.boundary.getSegmentCount(); ++j) {
+            const float* s = ag.boundary.getSegment(j);
+            if (dtTriArea2D(ag.npos, s, s + 3) < 0.0f) continue;
+            avoidance_->addSegment(s, s + 3);
+        }
+        avoidance_->sampleVelocityAdaptive(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel, ag.nvel,
+                                           crowd.getObstacleAvoidanceParams(ag.params.obstacleAvoidanceType), nullptr);
+    }
+
+    for (dtCrowdAgent* agp : active_)
+        if (agp->state == DT_CROWDAGENT_STATE_WALKING) Integrate(*agp, dt);
+
+    // Neighbours that overlap push each other apart, half the overlap each (damped), averaged
+    // over the overlapping ones; agents on one spot part sideways of the way they want to go.
+    for (int iter = 0; iter < kCollisionIterations; ++iter) {
+        for (dtCrowdAgent* agp : active_) {
+            dtCrowdAgent& ag = *agp;
+            if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
+            const int idx0 = static_cast<int>(&ag - base_);
+            dtVset(ag.disp, 0, 0, 0);
+            float w = 0;
+            for (int j = 0; j < ag.nneis; ++j) {
+                const dtCrowdAgent& nei = base_[ag.neis[j].idx];
+                const int idx1 = ag.neis[j].idx;
+                float diff[3];
+                dtVsub(diff, ag.npos, nei.npos);
+                diff[1] = 0;
+                float dist = dtVlenSqr(diff);
+                if (dist > dtSqr(ag.params.radius + nei.params.radius)) continue;
+                dist = std::sqrt(dist);
+                float pen = (ag.params.radius + nei.params.radius) - dist;
+                if (dist < 0.0001f) {
+                    if (idx0 > idx1)
+                        dtVset(diff, -ag.dvel[2], 0, ag.dvel[0]);
+                    else
+                        dtVset(diff, ag.dvel[2], 0, -ag.dvel[0]);
+                    pen = 0.01f;
+                } else {
+                    pen = (1.0f / dist) * (pen * 0.5f) * kCollisionResolveFactor;
+                }
+                dtVmad(ag.disp, ag.disp, diff, pen);
+                w += 1.0f;
+            }
+            if (w > 0.0001f) dtVscale(ag.disp, ag.disp, 1.0f / w);
+        }
+        for (dtCrowdAgent* agp : active_)
+            if (agp->state == DT_CROWDAGENT_STATE_WALKING) dtVadd(agp->npos, agp->npos, agp->disp);
+    }
+
+    // Along the mesh to where it got; an agent with no path keeps only the polygon it stands on.
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
+        ag.corridor.movePosition(ag.npos, &query, crowd.getFilter(ag.params.queryFilterType));
+        dtVcopy(ag.npos, ag.corridor.getPos());
+        if (!FollowsPath(ag)) {
+            ag.corridor.reset(ag.corridor.getFirstPoly(), ag.npos);
+            ag.partial = false;
+        }
+    }
+}
+
+}  // namespace vr
