@@ -17,8 +17,10 @@
 // Agents avoid each other with DetourCrowd's velocity sampling; from 100 agents on (a horde) it
 // samples 22 velocities an agent instead of 75, looks for neighbours within four radii instead
 // of twelve, and samples only for agents within 10 m of the head camera (the rest steer by
-// separation). After the crowd moves, agents that stand in each other are parted, so that a
-// horde sent to one point does not heap up there. Agents stand on the walkable surface below
+// separation), and the crowd steps through our own update (HordeCrowd.h: the same stages as
+// Detour's, with an exact neighbour search) unless the mesh has off-mesh links. After the crowd
+// moves, agents that stand in each other are parted, so that a horde sent to one point does not
+// heap up there. Agents stand on the walkable surface below
 // the mesh (Recast's polygons lie about one cell height above it).
 
 #include <cstdint>
