@@ -20,15 +20,15 @@ constexpr int kQuickPathPolygons = 32;
 constexpr int kCheckLookAhead = 10;            // polygons of the path checked every frame
 constexpr float kTargetReplanDelay = 1.0f;     // seconds before a path that falls short is planned again
 constexpr float kTopologyOptimizeDelay = 0.5f; // seconds between a path's topology shortcuts
-constexpr int kTopologyOptimizedPerFrame = 1;
 constexpr int kCollisionIterations = 4;
 constexpr float kCollisionResolveFactor = 0.7f;
 // Sampled obstacles per agent: its neighbours and the nearest mesh edges.
 constexpr int kAvoidanceCircles = 6, kAvoidanceSegments = 8;
 // Cells are never narrower than this (metres), so that a crowd of tiny agents keeps a sane grid.
 constexpr float kNarrowestCell = 0.05f;
-// Cell coordinates are held to this, so that agents far out on a huge mesh stay countable.
-constexpr float kFarthestCell = 1 << 30;
+// The grid has at most this many cells an agent (or kFewestCells): cells widen for a crowd
+// spread far apart, so that the grid stays small.
+constexpr double kCellsPerAgent = 16, kFewestCells = 4096;
 
 // Keeps `queue` (at most `max` long) ordered by `time`, longest first; an agent whose time equals
 // the last one's goes after it, and is left out when the queue is full.
@@ -162,9 +162,14 @@ void HordeCrowd::RequeueWaiting(dtCrowd& crowd) {
     }
 }
 
-int HordeCrowd::CellOf(float v) const {
-    const float c = std::floor(v / cell_);
-    return static_cast<int>(std::clamp(c, -kFarthestCell, kFarthestCell));
+int HordeCrowd::Column(float x) const {
+    const float f = (x - originX_) * perCell_;
+    return f > 0 ? (f < static_cast<float>(columns_ - 1) ? static_cast<int>(f) : columns_ - 1) : 0;
+}
+
+int HordeCrowd::Row(float z) const {
+    const float f = (z - originZ_) * perCell_;
+    return f > 0 ? (f < static_cast<float>(rows_ - 1) ? static_cast<int>(f) : rows_ - 1) : 0;
 }
 
 // A path that went invalid under the agent, a lost target, or one that falls short is planned again.
@@ -335,54 +340,65 @@ void HordeCrowd::RequestPaths(dtCrowd& crowd, dtNavMeshQuery& query) {
     }
 }
 
-// One path a frame (the one left longest) looks for a better way through the polygons ahead.
+// One path a frame (the one left longest; the first of equals) looks for a better way through
+// the polygons ahead.
 void HordeCrowd::OptimizeTopology(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
-    dtCrowdAgent* queue[kTopologyOptimizedPerFrame];
-    int queued = 0;
+    dtCrowdAgent* longest = nullptr;
     for (dtCrowdAgent* agp : active_) {
         dtCrowdAgent& ag = *agp;
         if (ag.state != DT_CROWDAGENT_STATE_WALKING || !FollowsPath(ag) || !(ag.params.updateFlags & DT_CROWD_OPTIMIZE_TOPO)) continue;
         ag.topologyOptTime += dt;
-        if (ag.topologyOptTime >= kTopologyOptimizeDelay)
-            queued = QueueByLongestTime(&ag, queue, queued, kTopologyOptimizedPerFrame, [](const dtCrowdAgent* a) { return a->topologyOptTime; });
+        if (ag.topologyOptTime >= kTopologyOptimizeDelay && (!longest || ag.topologyOptTime > longest->topologyOptTime)) longest = &ag;
     }
-    for (int i = 0; i < queued; ++i) {
-        queue[i]->corridor.optimizePathTopology(&query, crowd.getFilter(queue[i]->params.queryFilterType));
-        queue[i]->topologyOptTime = 0;
-    }
+    if (!longest) return;
+    longest->corridor.optimizePathTopology(&query, crowd.getFilter(longest->params.queryFilterType));
+    longest->topologyOptTime = 0;
 }
 
-// Bins the active agents by the cell of their centre: a count per bucket, the running sum, then
-// every agent in its place (in crowd order within a bucket). Cells are as wide as the widest
-// neighbour range, so a query scans at most three by three of them.
+// Bins the active agents by the cell of their centre: a count per cell, the running sum, then
+// every agent in its place (in crowd order within a cell). Cells are half the widest neighbour
+// range, so that a query reads at most five runs of cells, each cut to the range's circle.
 void HordeCrowd::BuildGrid() {
     const size_t n = active_.size();
-    float widest = kNarrowestCell;
-    for (const dtCrowdAgent* ag : active_) widest = std::max(widest, ag->params.collisionQueryRange);
-    cell_ = widest;
-    size_t buckets = 64;
-    while (buckets < 2 * n) buckets *= 2;
-    // The table only grows, so that a horde that thins out allocates nothing.
-    if (buckets > bucketMask_ + 1u) bucketMask_ = static_cast<uint32_t>(buckets - 1);
-    buckets = bucketMask_ + 1u;
-    bucketStart_.assign(buckets + 1, 0);
-    bucketOf_.resize(n);
     items_.resize(n);
+    cellOf_.resize(n);
+    float widest = kNarrowestCell;
+    float minX = HUGE_VALF, maxX = -HUGE_VALF, minZ = HUGE_VALF, maxZ = -HUGE_VALF;
+    for (const dtCrowdAgent* ag : active_) {
+        widest = std::max(widest, ag->params.collisionQueryRange);
+        minX = std::min(minX, ag->npos[0]);
+        maxX = std::max(maxX, ag->npos[0]);
+        minZ = std::min(minZ, ag->npos[2]);
+        maxZ = std::max(maxZ, ag->npos[2]);
+    }
+    if (n == 0 || !(minX <= maxX) || !(minZ <= maxZ)) minX = maxX = minZ = maxZ = 0;
+    float cell = widest * 0.5f;
+    const double most = std::max(kCellsPerAgent * static_cast<double>(n), kFewestCells);
+    auto cellsAcross = [](float extent, float width) { return std::floor(static_cast<double>(extent) / width) + 1; };
+    while (cellsAcross(maxX - minX, cell) * cellsAcross(maxZ - minZ, cell) > most && std::isfinite(cell)) cell *= 2;
+    cell_ = cell;
+    perCell_ = std::isfinite(cell) ? 1.0f / cell : 0.0f;
+    originX_ = minX;
+    originZ_ = minZ;
+    columns_ = static_cast<int>(std::clamp(cellsAcross(maxX - minX, cell), 1.0, most));
+    rows_ = static_cast<int>(std::clamp(cellsAcross(maxZ - minZ, cell), 1.0, most));
+    const size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
+    cellStart_.assign(cells + 1, 0);
     for (size_t i = 0; i < n; ++i) {
         const float* p = active_[i]->npos;
-        bucketOf_[i] = Bucket(CellOf(p[0]), CellOf(p[2]));
-        ++bucketStart_[bucketOf_[i] + 1];
+        cellOf_[i] = static_cast<uint32_t>(Row(p[2]) * columns_ + Column(p[0]));
+        ++cellStart_[cellOf_[i] + 1];
     }
-    for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
-    // Filled from the back of each bucket's range so that the counts need no copy.
+    for (size_t k = 0; k < cells; ++k) cellStart_[k + 1] += cellStart_[k];
+    // Filled from the back of each cell's run (moving its end down to its start), then the
+    // starts are put back one place on.
     for (size_t i = n; i-- > 0;) {
-        const float* p = active_[i]->npos;
-        Item& it = items_[--bucketStart_[bucketOf_[i] + 1]];
-        it = {p[0], p[1], p[2], CellOf(p[0]), CellOf(p[2]), static_cast<int>(i)};
+        const dtCrowdAgent& ag = *active_[i];
+        items_[--cellStart_[cellOf_[i] + 1]] = {ag.npos[0], ag.npos[2], ag.npos[1], ag.params.height,
+                                               static_cast<int>(&ag - base_), static_cast<int>(i)};
     }
-    // The loop above moved each bucket's end to its start; the starts are one place on.
-    for (size_t b = 0; b < buckets; ++b) bucketStart_[b] = bucketStart_[b + 1];
-    bucketStart_[buckets] = static_cast<uint32_t>(n);
+    for (size_t k = 0; k < cells; ++k) cellStart_[k] = cellStart_[k + 1];
+    cellStart_[cells] = static_cast<uint32_t>(n);
 }
 
 // The nearest DT_CROWDAGENT_MAX_NEIGHBOURS agents within the agent's collisionQueryRange that
@@ -391,24 +407,24 @@ int HordeCrowd::Neighbours(int self, dtCrowdNeighbour* out) const {
     const dtCrowdAgent& ag = *active_[self];
     const float range = ag.params.collisionQueryRange;
     const float rangeSqr = range * range;
-    const float* pos = ag.npos;
-    const int x0 = CellOf(pos[0] - range), x1 = CellOf(pos[0] + range);
-    const int z0 = CellOf(pos[2] - range), z1 = CellOf(pos[2] + range);
+    const float x = ag.npos[0], y = ag.npos[1], z = ag.npos[2], height = ag.params.height;
     int n = 0;
-    for (int cz = z0; cz <= z1; ++cz)
-        for (int cx = x0; cx <= x1; ++cx) {
-            const uint32_t b = Bucket(cx, cz);
-            for (uint32_t k = bucketStart_[b], end = bucketStart_[b + 1]; k < end; ++k) {
-                const Item& it = items_[k];
-                if (it.agent == self || it.cx != cx || it.cz != cz) continue;
-                const float dx = pos[0] - it.x, dz = pos[2] - it.z;
-                const float distSqr = dx * dx + dz * dz;
-                if (distSqr > rangeSqr) continue;
-                const dtCrowdAgent& other = *active_[it.agent];
-                if (std::abs(pos[1] - it.y) >= (ag.params.height + other.params.height) / 2.0f) continue;
-                n = AddNeighbour(static_cast<int>(&other - base_), distSqr, out, n, DT_CROWDAGENT_MAX_NEIGHBOURS);
-            }
+    for (int row = Row(z - range), lastRow = Row(z + range); row <= lastRow; ++row) {
+        // Only the cells of the row that the circle of the range reaches.
+        const float low = originZ_ + static_cast<float>(row) * cell_, high = low + cell_;
+        const float across = z < low ? low - z : z > high ? z - high : 0.0f;
+        if (across > range) continue;
+        const float half = std::sqrt(rangeSqr - across * across);
+        const uint32_t* rowStart = &cellStart_[static_cast<size_t>(row) * static_cast<size_t>(columns_)];
+        for (uint32_t k = rowStart[Column(x - half)], end = rowStart[Column(x + half) + 1]; k < end; ++k) {
+            const Item& it = items_[k];
+            const float dx = x - it.x, dz = z - it.z;
+            const float distSqr = dx * dx + dz * dz;
+            if (distSqr > rangeSqr || it.active == self) continue;
+            if (std::abs(y - it.y) >= (height + it.height) / 2.0f) continue;
+            n = AddNeighbour(it.crowdIndex, distSqr, out, n, DT_CROWDAGENT_MAX_NEIGHBOURS);
         }
+    }
     return n;
 }
 

@@ -44,17 +44,11 @@ public:
     // other's: call when the crowd switches between this step and dtCrowd::update.
     static void RequeueWaiting(dtCrowd& crowd);
 
-    // The agents of the last Update binned by cell (positions as they were before the move):
-    // calls `visit(crowdIndex)` for every agent whose centre lies in a cell touching the square of
-    // `range` metres around (x, z). Every agent is visited at most once.
-    template <typename Visit>
-    void ForEachNear(float x, float z, float range, Visit&& visit) const;
-
 private:
     struct Item {
-        float x, y, z;
-        int cx, cz;
-        int agent;  // index into active_
+        float x, z, y, height;
+        int crowdIndex;
+        int active;  // index into active_
     };
 
     void CheckPaths(dtCrowd& crowd, dtNavMeshQuery& query, float dt);
@@ -62,36 +56,24 @@ private:
     void OptimizeTopology(dtCrowd& crowd, dtNavMeshQuery& query, float dt);
     void BuildGrid();
     int Neighbours(int self, dtCrowdNeighbour* out) const;
-    uint32_t Bucket(int cx, int cz) const {
-        return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u) & bucketMask_;
-    }
-    int CellOf(float v) const;
+    // The grid's column and row of a point, held to the grid.
+    int Column(float x) const;
+    int Row(float z) const;
 
     dtPathQueue paths_;
     dtObstacleAvoidanceQuery* avoidance_ = nullptr;
     dtCrowdAgent* base_ = nullptr;         // the crowd's agent array
     std::vector<dtCrowdAgent*> active_;    // this frame's active agents, in crowd order
-    std::vector<Item> items_;              // active_ sorted by bucket
-    std::vector<uint32_t> bucketStart_;    // items_ of bucket b: [bucketStart_[b], bucketStart_[b + 1])
-    std::vector<uint32_t> bucketOf_;       // each active agent's bucket
-    uint32_t bucketMask_ = 0;
-    float cell_ = 1;                       // metres: the widest neighbour range of the frame
+    // The grid: cells of cell_ metres from (originX_, originZ_), columns_ by rows_ of them over
+    // the agents' extent; the agents of cell k = row * columns_ + column are
+    // items_[cellStart_[k]] to items_[cellStart_[k + 1] - 1], so a run of cells along a row is one
+    // run of items.
+    std::vector<Item> items_;
+    std::vector<uint32_t> cellStart_;
+    std::vector<uint32_t> cellOf_;  // each active agent's cell
+    float originX_ = 0, originZ_ = 0, cell_ = 1, perCell_ = 1;
+    int columns_ = 0, rows_ = 0;
     std::vector<dtPolyRef> pathResult_;
 };
-
-template <typename Visit>
-void HordeCrowd::ForEachNear(float x, float z, float range, Visit&& visit) const {
-    if (items_.empty()) return;
-    const int x0 = CellOf(x - range), x1 = CellOf(x + range);
-    const int z0 = CellOf(z - range), z1 = CellOf(z + range);
-    for (int cz = z0; cz <= z1; ++cz)
-        for (int cx = x0; cx <= x1; ++cx) {
-            const uint32_t b = Bucket(cx, cz);
-            for (uint32_t k = bucketStart_[b], end = bucketStart_[b + 1]; k < end; ++k) {
-                const Item& it = items_[k];
-                if (it.cx == cx && it.cz == cz) visit(static_cast<int>(active_[it.agent] - base_));
-            }
-        }
-}
 
 }  // namespace vr

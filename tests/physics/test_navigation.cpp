@@ -496,3 +496,44 @@ TEST(NavMeshFile, TileDataIsCheckedBeforeDetourReadsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A horde (99 walkers and one more that comes and goes, so that the crowd keeps changing between
+// a horde and a smaller crowd) sent through a winding hall of three walls, each walker to its own
+// place on the far side: paths long enough to wait in the planner's queue, planned while the
+// crowd changes hands. Every walker gets there.
+TEST(NavMesh, AHordeWhoseSizeKeepsChangingFindsItsWayThroughAWindingHall) {
+    std::string objects;
+    for (int i = 0; i < 3; ++i)
+        objects += fmt::format(R"(, {{"name": "Wall{}", "position": [{}, 1, {}], "components": [
+            {{"type": "BoxCollider", "fields": {{"size": [30, 2, 0.6]}}}}]}})",
+                               i, i % 2 ? -5 : 5, -8 + 8 * i);
+    std::vector<Vec3> goals;
+    for (int i = 0; i < 100; ++i) {
+        const float x = -18 + 1.8f * static_cast<float>(i % 20), z = -18.5f + 1.8f * static_cast<float>(i / 20);
+        goals.emplace_back(x, 0, -z);
+        objects += fmt::format(R"(, {{"name": "W{}", "position": [{}, 0, {}], "components": [
+            {{"type": "NavMeshAgent", "fields": {{"speed": 6, "acceleration": 30, "radius": 0.3, "stoppingDistance": 0.2}}}}]}})",
+                               i, x, z);
+    }
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"settings": {"navigation": {"agentRadius": 0.3}}, "objects": [
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [40, 1, 40]}}]})" +
+                            objects + "]}"));
+    // The hundredth walker only makes up the horde now and then.
+    GameObject* spare = t.Find("W99");
+    std::vector<NavMeshAgent*> walkers;
+    for (int i = 0; i < 99; ++i) {
+        walkers.push_back(t.Get<NavMeshAgent>(fmt::format("W{}", i)));
+        ASSERT_TRUE(walkers.back()->SetDestination(goals[i]));
+    }
+    for (int frame = 0; frame < 60 * 30; ++frame) {
+        if (frame % 7 == 0) spare->SetActive(!spare->activeSelf());
+        t.Run(1);
+    }
+    for (int i = 0; i < 99; ++i)
+        EXPECT_LT(Flat(walkers[i]->gameObject().position(), goals[i]), 1.0f) << "walker " << i << " stopped short";
+}
+
+}  // namespace
