@@ -15,9 +15,19 @@ void GroundEnemy::TakeParts() {
     GameObject& self = gameObject();
     anim = self.GetComponent<Animator>();
     audioManager = self.GetComponent<AudioSource>();
-    agent = self.GetComponent<NavMeshAgent>();
+    NavMeshAgent* ownAgent = self.GetComponent<NavMeshAgent>();
+    agent = ownAgent;
+    agentBrakingAt_ = ownAgent ? &ownAgent->autoBraking : nullptr;
     player = scene().FindWithTag("Player");
     hpObj = Hp(hp);
+}
+
+void GroundEnemy::PrefetchHookReads() const {
+    handles::Prefetch(agent.handle());
+    if (agentBrakingAt_) __builtin_prefetch(agentBrakingAt_);
+    // The fields past the first lines of the component, which the hook pass fetches itself.
+    __builtin_prefetch(&agent);
+    __builtin_prefetch(&death);
 }
 
 SightHit CastSight(const GameObject& self, float length) {

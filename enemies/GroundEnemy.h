@@ -75,6 +75,9 @@ public:
     template <typename T>
     static void DescribeCommon(TypeBuilder<T>& t, const GroundEnemyFieldWords& words = {});
 
+    // Fetches ahead the agent's braking flag, which a horde's Update reads every frame.
+    void PrefetchHookReads() const override;
+
 protected:
     // The shared start: the Animator, AudioSource and NavMeshAgent of its own object, the object
     // tagged "Player" (found now, kept for good), and a new health record from `hp`.
@@ -128,6 +131,9 @@ protected:
     Ref<Animator> anim;
     Ref<AudioSource> audioManager;
     Ref<NavMeshAgent> agent;
+    // Where the agent's autoBraking lay when it was taken: read only to fetch it ahead (the
+    // reference says whether the agent is still there).
+    const void* agentBrakingAt_ = nullptr;
     Ref<GameObject> player;      // the object tagged "Player" at start
     bool death = false;
 };

@@ -180,6 +180,7 @@ void Animator::ResolveTargets() {
         while (root != target && !target->IsChildOf(root)) root = root->parent();
     }
     poseRoot_ = Ref<GameObject>(root);
+    poseRootAt_ = root;
     cullBound.known = false;
 }
 
@@ -278,6 +279,10 @@ void Animator::PrefetchLists() const {
     __builtin_prefetch(targets_.data());
     __builtin_prefetch(values_.data());
     __builtin_prefetch(latches_.data());
+    if (cullingMode == CullingMode::CullTransforms && !cullBound.seen && poseRootAt_) {
+        handles::Prefetch(poseRoot_.handle());
+        GameObject::PrefetchTransform(poseRootAt_);
+    }
 }
 
 void Animator::PrefetchBones() const {

@@ -87,6 +87,8 @@ public:
     // Hints for the system that advances a horde's animators one after another: fetch ahead
     // what this animator's next Advance reads (its own lists, then its bones' transforms, once
     // the lists are in), so that the memory is there when it runs. No effect on anything else.
+    // PrefetchLists also fetches the part that a culled animator marks moved while its turns
+    // wait, when it was culled in the last frame: most of a spread horde is out of view.
     void PrefetchLists() const;
     void PrefetchBones() const;
 
@@ -149,6 +151,7 @@ private:
     // The nearest object above (or at) every animated part: marking it moved while the turns
     // wait lets the physics know that the parts below may not be where it has them.
     Ref<GameObject> poseRoot_;
+    const void* poseRootAt_ = nullptr;  // where poseRoot_ was when found: read only to fetch it ahead
     bool poseWaits_ = false;
     bool statePlacesParts_ = false;  // a track of the current state has position keys
     std::vector<std::string> warned_;

@@ -64,6 +64,12 @@ public:
     std::vector<Voice>& oneShots() { return oneShots_; }
     // Drops one-shots that have ended (the presentation system calls it each frame).
     void Expire(double now);
+    // Asks the processor to fetch what Expire reads (a hint for the system's walk).
+    void PrefetchExpire() const {
+        __builtin_prefetch(&loop);
+        __builtin_prefetch(&main_);
+        __builtin_prefetch(&oneShots_);
+    }
 
     void OnEnable() override;
     void OnDisable() override;

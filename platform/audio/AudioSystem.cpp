@@ -15,7 +15,14 @@ void AudioSystem::AfterUpdate(float dt) {
     Engine& engine = scene().engine();
     const double now = engine.time.time;
     if (AudioOutput* out = Audio(engine).output) out->Sync(*this);
-    for (size_t i = 0; i < sources.size(); ++i) sources[i]->Expire(now);
+    // A horde's sources lie all over memory and most are silent: the walk waits mostly for each
+    // one to be fetched, so it asks for the source a few places ahead.
+    constexpr size_t kSourceAhead = 8;
+    const auto& members = sources.members();
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i + kSourceAhead < members.size()) members[i + kSourceAhead]->PrefetchExpire();
+        members[i]->Expire(now);
+    }
     std::erase_if(pointSounds, [now](const PointSound& s) {
         return !s.voice.clip || now - s.voice.start >= s.voice.clip->length();
     });

@@ -103,6 +103,12 @@ public:
     virtual void OnTriggerEnter(Collider& other) {}
     virtual void OnTriggerStay(Collider& other) {}
     virtual void OnTriggerExit(Collider& other) {}
+    // A hint for the passes that run a hook on a horde of components one after another: asks
+    // the processor to fetch what this component's FixedUpdate, Update or OnGUI will read
+    // beyond itself and its object (a part it keeps a reference to, say), a few components
+    // before its turn. It must read nothing that may be gone: only addresses kept beside the
+    // references, which a fetch does not dereference. Changes nothing.
+    virtual void PrefetchHookReads() const {}
 
     // --- Scheduling (see Scheduler.h) -------------------------------------------------------------
     // Calls the registered operation `op` (no argument) of this component after `delay` seconds.

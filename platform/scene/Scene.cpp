@@ -269,7 +269,8 @@ void Scene::RunHookPass(uint8_t hook, const char* hookName, F&& f) {
     const auto& list = hookLists_[HookIndex(hook)];
     // A horde's components and objects lie all over memory, and the pass waits mostly for them
     // to be fetched: it asks for the component a few places ahead, and for its object (the
-    // flags tested here, the transform the hook will likely read) once the component has come.
+    // flags tested here, the transform the hook will likely read) and for what the hook reads
+    // elsewhere (PrefetchHookReads) once the component has come.
     constexpr size_t kComponentAhead = 8, kObjectAhead = 4;
     for (size_t i = 0; i < list.size(); ++i) {
         if (i + kComponentAhead < list.size()) {
@@ -278,9 +279,11 @@ void Scene::RunHookPass(uint8_t hook, const char* hookName, F&& f) {
             __builtin_prefetch(at + 64);
         }
         if (i + kObjectAhead < list.size()) {
-            const GameObject* ahead = list[i + kObjectAhead]->object_;
+            const Component& next = *list[i + kObjectAhead];
+            const GameObject* ahead = next.object_;
             GameObject::PrefetchTransform(ahead);
             __builtin_prefetch(&ahead->activeInHierarchy_);
+            next.PrefetchHookReads();
         }
         Component& c = *list[i];
         const GameObject& o = *c.object_;
