@@ -25,9 +25,6 @@ void GroundEnemy::TakeParts() {
 void GroundEnemy::PrefetchHookReads() const {
     handles::Prefetch(agent.handle());
     if (agentBrakingAt_) __builtin_prefetch(agentBrakingAt_);
-    // The fields past the first lines of the component, which the hook pass fetches itself.
-    __builtin_prefetch(&agent);
-    __builtin_prefetch(&death);
 }
 
 SightHit CastSight(const GameObject& self, float length) {

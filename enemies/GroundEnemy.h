@@ -55,6 +55,15 @@ struct GroundEnemyFieldWords {
 };
 
 class GroundEnemy : public Component {
+protected:
+    // What every frame's Update reads first lies at the start, in the lines that the hook pass
+    // fetches ahead of a horde's enemies (see PrefetchHookReads).
+    Ref<NavMeshAgent> agent;
+    // Where the agent's autoBraking lay when it was taken: read only to fetch it ahead (the
+    // reference says whether the agent is still there).
+    const void* agentBrakingAt_ = nullptr;
+    bool death = false;
+
 public:
     // --- Designer-set fields of every ground enemy (registered by DescribeCommon) -------------
     float targetTimeShot = 10;   // the attack countdown, seconds; also the period between attacks
@@ -130,12 +139,7 @@ protected:
     std::optional<Hp> hpObj;     // made at start from `hp`
     Ref<Animator> anim;
     Ref<AudioSource> audioManager;
-    Ref<NavMeshAgent> agent;
-    // Where the agent's autoBraking lay when it was taken: read only to fetch it ahead (the
-    // reference says whether the agent is still there).
-    const void* agentBrakingAt_ = nullptr;
     Ref<GameObject> player;      // the object tagged "Player" at start
-    bool death = false;
 };
 
 template <typename T>

@@ -48,6 +48,11 @@ void Zombie::Update() {
     if (shot && CountDown()) timerEnded();
 }
 
+void Zombie::PrefetchHookReads() const {
+    GroundEnemy::PrefetchHookReads();
+    __builtin_prefetch(&rayDistance);  // at the far end of the component
+}
+
 void Zombie::StartStage() {
     // The period is taken from the countdown only while the zombie is not attacking: before the
     // first attack the countdown has not moved, so this is the designer's period. Once the

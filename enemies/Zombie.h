@@ -39,6 +39,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void PrefetchHookReads() const override;
 
 private:
     // Every 2 s: a fresh destination, "Stage" 0 then 1, a new draw of the running sound.

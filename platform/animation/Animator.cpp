@@ -248,11 +248,12 @@ void Animator::WaitPose() {
     if (statePlacesParts_) {
         const auto& state = bound_->states[state_];
         const float t = PoseTime(state, stateTime_);
+        Scene& scene = this->scene();
         for (size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
             if (state.tracks[i].position.empty()) continue;
             GameObject* target = targets_[i].ref.TryGet();
             Vec3 p;
-            if (target && SampleTrackPosition(state.tracks[i], t, p)) target->SetLocalPose(&p, nullptr);
+            if (target && SampleTrackPosition(state.tracks[i], t, p)) target->SetLocalPose(&p, nullptr, scene, targets_[i].ref.handle());
         }
     }
     poseWaits_ = true;
@@ -263,6 +264,7 @@ void Animator::ApplyPose() {
     poseWaits_ = false;
     const auto& state = bound_->states[state_];
     const float t = PoseTime(state, stateTime_);
+    Scene& scene = this->scene();
     for (size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
         GameObject* target = targets_[i].ref.TryGet();
         if (!target) continue;  // a destroyed part simply stops moving
@@ -271,12 +273,16 @@ void Animator::ApplyPose() {
         const bool moves = SampleTrackPosition(state.tracks[i], t, p);
         const bool turns = SampleTrackRotation(state.tracks[i], t, q);
         // A held pose (a state played out, a key held) marks nothing moved.
-        target->SetLocalPose(moves ? &p : nullptr, turns ? &q : nullptr);
+        target->SetLocalPose(moves ? &p : nullptr, turns ? &q : nullptr, scene, targets_[i].ref.handle());
     }
 }
 
 void Animator::PrefetchLists() const {
-    __builtin_prefetch(targets_.data());
+    // The whole target list: PrefetchBones walks it next (a zombie's ten bones are three lines).
+    const char* targets = reinterpret_cast<const char*>(targets_.data());
+    const size_t targetBytes = targets_.size() * sizeof(Target);
+    for (size_t line = 0; line < targetBytes; line += 64) __builtin_prefetch(targets + line);
+    if (targetBytes) __builtin_prefetch(targets + targetBytes - 1);
     __builtin_prefetch(values_.data());
     __builtin_prefetch(latches_.data());
     if (cullingMode == CullingMode::CullTransforms && !cullBound.seen && poseRootAt_) {
@@ -289,7 +295,7 @@ void Animator::PrefetchBones() const {
     for (const Target& target : targets_) {
         if (!target.at) continue;
         handles::Prefetch(target.ref.handle());
-        GameObject::PrefetchTransform(target.at);
+        GameObject::PrefetchPose(target.at);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/scene/GameObject.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/scene/Registry.h"
@@ -104,7 +105,13 @@ bool GameObject::IsChildOf(const GameObject* ancestor) const {
 void GameObject::Touch() {
     ++transformVersion_;
     MarkWorldStale();
-    if (movedMark_ != scene_->movedGeneration_) scene_->NoteMoved(*this);
+    if (movedMark_ != scene_->movedGeneration_) scene_->NoteMoved(*this, handle());
+}
+
+void GameObject::TouchAs(Scene& scene, Handle self) {
+    ++transformVersion_;
+    MarkWorldStale();
+    if (movedMark_ != scene.movedGeneration_) scene.NoteMoved(*this, self);
 }
 
 void GameObject::MarkWorldStale() {
@@ -140,6 +147,23 @@ static bool SameBits(const T& a, const T& b) {
 }
 
 void GameObject::SetLocalPose(const Vec3* position, const Quat* rotation) {
+    if (ChangeLocalPose(position, rotation)) Touch();
+}
+
+void GameObject::SetLocalPose(const Vec3* position, const Quat* rotation, Scene& scene, Handle self) {
+    // What a stale object's change reads lies where PrefetchPose fetches it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(GameObject, transformVersion_) >= kPoseBytesBegin &&
+                  offsetof(GameObject, movedMark_) >= kPoseBytesBegin && offsetof(GameObject, worldStale_) >= kPoseBytesBegin &&
+                  offsetof(GameObject, childrenStale_) >= kPoseBytesBegin &&
+                  offsetof(GameObject, localRotation_) + sizeof(Quat) <= kPoseBytesEnd &&
+                  offsetof(GameObject, localPosition_) >= kPoseBytesBegin);
+#pragma GCC diagnostic pop
+    if (ChangeLocalPose(position, rotation)) TouchAs(scene, self);
+}
+
+bool GameObject::ChangeLocalPose(const Vec3* position, const Quat* rotation) {
     bool changed = false;
     if (position && !SameBits(*position, localPosition_)) {
         localPosition_ = *position;
@@ -153,7 +177,7 @@ void GameObject::SetLocalPose(const Vec3* position, const Quat* rotation) {
             changed = true;
         }
     }
-    if (changed) Touch();
+    return changed;
 }
 
 void GameObject::SetPosition(const Vec3& p) {

@@ -105,6 +105,11 @@ public:
     // would, with one change for both; values equal to the current ones are no change at all
     // (nothing is marked moved): an animator writes every bone every frame, held poses too.
     void SetLocalPose(const Vec3* position, const Quat* rotation);
+    // The same, for a caller that holds this object's scene and handle already (an animator
+    // posing its bones, thousands a frame): a turn of an object whose world values are stale
+    // already, as a posed bone's mostly are, reads and writes only the lines PrefetchPose
+    // fetches (an offset also counts a link change, which reads the parent).
+    void SetLocalPose(const Vec3* position, const Quat* rotation, Scene& scene, Handle self);
     // Counts as a move of this object (its tree's world values are worked out again, the physics
     // looks at the colliders in it) without changing anything: for an animator that leaves its
     // bones' turns to be written when something needs them (Animator's cullingMode).
@@ -119,6 +124,16 @@ public:
         for (int line = 0; line < 192; line += 64) __builtin_prefetch(at + line, 1);
         __builtin_prefetch(at + 191, 1);
     }
+    // Asks the processor to fetch what SetLocalPose with the scene and handle given reads and
+    // writes to turn an object whose world values are stale already: the bytes from the
+    // transform's version to the local rotation (checked in GameObject.cpp), one or two lines.
+    // A hint, harmless on an address whose object is gone.
+    static void PrefetchPose(const void* object) {
+        const char* at = static_cast<const char*>(object);
+        __builtin_prefetch(at + kPoseBytesBegin, 1);
+        __builtin_prefetch(at + kPoseBytesEnd - 1, 1);
+    }
+    static constexpr size_t kPoseBytesBegin = 128, kPoseBytesEnd = 168;
     // Bumped by every change of this object's local transform or parent, so that systems that
     // mirror objects (physics) can skip the ones that did not move (see Scene::TakeMovedObjects).
     uint32_t transformVersion() const { return transformVersion_; }
@@ -181,6 +196,10 @@ private:
     // A transform change: bumps the version, marks the world values of this object's tree to be
     // recomputed and lists the object once in its scene's moved list.
     void Touch();
+    // Touch, with this object's scene and handle given by the caller.
+    void TouchAs(Scene& scene, Handle self);
+    // The local position and/or rotation set (see SetLocalPose); true when either changed.
+    bool ChangeLocalPose(const Vec3* position, const Quat* rotation);
     // A change that can alter how far a descendant stands from its top ancestor: a child's
     // offset, any scale, a new parent (turns cannot). Counted by the scene.
     void NoteLinkChange();

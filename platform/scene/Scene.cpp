@@ -158,10 +158,10 @@ void* Scene::FindSystem(size_t kind, void* (*cast)(SceneSystem*)) const {
     return found;
 }
 
-void Scene::NoteMoved(GameObject& object) {
+void Scene::NoteMoved(GameObject& object, Handle handle) {
     object.movedMark_ = movedGeneration_;
     if (moved_.size() < kMaxListedMoves)
-        moved_.push_back(object.handle());
+        moved_.push_back(handle);
     else
         movedOverflow_ = true;
 }

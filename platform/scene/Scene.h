@@ -161,7 +161,7 @@ private:
     void DestroyNow(GameObject* object);
     // OnDisable and OnDestroy (once) for one component going; it is freed later in the pass.
     void EndComponent(Component& c);
-    void NoteMoved(GameObject& object);
+    void NoteMoved(GameObject& object, Handle handle);
     // A component was made on one of this scene's objects: it joins the hook lists of the hooks
     // its type overrides before the next pass.
     void NoteNewComponent(Component& component);
