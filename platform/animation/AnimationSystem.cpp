@@ -66,10 +66,7 @@ bool AnimationSystem::Seen(Animator& a) {
 void AnimationSystem::AfterUpdate(float dt) {
     if (Hooks().gatherViews) Hooks().gatherViews(scene(), views_);
     seenLastFrame = culledLastFrame = 0;
-    if (++pass_ == 0) {
-        std::fill(waitingIn_.begin(), waitingIn_.end(), 0);
-        pass_ = 1;
-    }
+    if (++pass_ == 0) pass_ = 1;
     // A horde's animators and bones lie all over memory, and posing one waits mostly for its
     // bones to be fetched: the loop asks for what the animators a few places ahead will read
     // (the animator, then its lists, then its bones), each step once the one before has come.
@@ -98,9 +95,7 @@ void AnimationSystem::AfterUpdate(float dt) {
         a.Pose(seen);
         if (a.poseWaits()) {
             waiting = true;
-            const uint32_t slot = a.gameObject().handle().slot;
-            if (slot >= waitingIn_.size()) waitingIn_.resize(slot + 1 + slot / 2, 0);
-            waitingIn_[slot] = pass_;
+            a.gameObject().poseWaitPass_ = pass_;
         }
     }
     anyWaiting_ = waiting;
@@ -111,9 +106,8 @@ void AnimationSystem::CatchUpPose(GameObject& part) {
     // Only the objects whose animator left its pose waiting in the last pass are looked into:
     // the physics asks for every ragdoll part it places, and most have nothing waiting.
     for (GameObject* o = &part; o; o = o->parent()) {
-        const uint32_t slot = o->handle().slot;
-        if (slot >= waitingIn_.size() || waitingIn_[slot] != pass_) continue;
-        waitingIn_[slot] = 0;  // up to date now, for the rest of the ragdoll's parts
+        if (o->poseWaitPass_ != pass_) continue;
+        o->poseWaitPass_ = 0;  // up to date now, for the rest of the ragdoll's parts
         for (const auto& c : o->components())
             if (auto* a = c->As<Animator>()) a->CatchUpPose();
     }

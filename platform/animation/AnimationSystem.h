@@ -84,11 +84,12 @@ private:
     Keeper keeper_;
     std::vector<AnimatorView> views_;
     bool anyWaiting_ = false;  // some pose may wait (set in AfterUpdate)
-    // By an object's handle slot: the pass (pass_ counts AfterUpdate calls) in which an
-    // animator on it last left its pose waiting. Every animator whose pose waits did so in the
-    // last pass: only AfterUpdate leaves poses waiting, and anything else poses or flushes.
-    std::vector<uint32_t> waitingIn_;
-    uint32_t pass_ = 0;
+    // Counts AfterUpdate calls (0 skipped): an animator's object carries the pass in which it
+    // last left its pose waiting. Every animator whose pose waits did so in the last pass: only
+    // AfterUpdate leaves poses waiting, and anything else poses or flushes. (After the count
+    // wraps, a mark left 65535 passes before may be taken for a waiting pose: the animator is
+    // asked and has nothing to write.)
+    uint16_t pass_ = 0;
 };
 
 // Animator.

@@ -77,9 +77,13 @@ public:
     // culling on) writes the position keys and leaves the turns waiting.
     void Step(float dt);
     void Pose(bool seen);
-    // Writes the pose now if its turns wait. Cheap when nothing waits.
+    // Writes the pose now if its turns wait. Cheap when nothing waits. (The physics asks for
+    // the waiting ragdolls it places: the bones, which no walk fetched ahead, are all asked
+    // for at once before the first is written.)
     void CatchUpPose() {
-        if (poseWaits_) ApplyPose();
+        if (!poseWaits_) return;
+        PrefetchBones();
+        ApplyPose();
     }
     bool poseWaits() const { return poseWaits_; }
     // Whether a track of the state playing now moves `object`.

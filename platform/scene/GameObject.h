@@ -21,6 +21,7 @@
 
 namespace vr {
 
+class AnimationSystem;
 class Scene;
 struct TypeInfo;
 
@@ -190,6 +191,7 @@ private:
     friend class Scene;
     friend class SceneLoader;
     friend class Component;
+    friend class AnimationSystem;
     explicit GameObject(Scene& scene, std::string name);
     void RefreshActive(bool parentActive);
     void MarkDestroying();
@@ -231,6 +233,10 @@ private:
     // Every child's world values are stale (and so all descendants'): set by MarkWorldStale,
     // cleared when a child's are recomputed.
     mutable bool childrenStale_ = false;
+    // Kept by the animation system: the pass in which an animator on this object last left its
+    // pose waiting (AnimationSystem::CatchUpPose walks a part's ancestors for it). Beside the
+    // flags the physics has just read when it asks for a waiting pose.
+    uint16_t poseWaitPass_ = 0;
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
