@@ -48,20 +48,17 @@ int QueueByLongestTime(dtCrowdAgent* agent, dtCrowdAgent** queue, int n, int max
     return std::min(n + 1, max);
 }
 
-// Inserts a neighbour by its squared distance, keeping the `max` nearest.
+// Inserts a neighbour by its squared distance, keeping the `max` nearest: after those as near,
+// when it is the farthest; else before them.
 int AddNeighbour(int index, float distSqr, dtCrowdNeighbour* neis, int n, int max) {
-    int slot = n;
     if (n > 0 && distSqr >= neis[n - 1].dist) {
         if (n >= max) return n;
-    } else if (n > 0) {
-        int i = 0;
-        while (i < n && distSqr > neis[i].dist) ++i;
-        const int moved = std::min(n - i, max - (i + 1));
-        if (moved > 0) std::memmove(&neis[i + 1], &neis[i], sizeof(dtCrowdNeighbour) * moved);
-        slot = i;
+        neis[n] = {index, distSqr};
+        return n + 1;
     }
-    neis[slot].idx = index;
-    neis[slot].dist = distSqr;
+    int i = std::min(n, max - 1);
+    for (; i > 0 && distSqr <= neis[i - 1].dist; --i) neis[i] = neis[i - 1];
+    neis[i] = {index, distSqr};
     return std::min(n + 1, max);
 }
 

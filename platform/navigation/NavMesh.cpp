@@ -734,13 +734,12 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, std::vector<Vec3>&
 
 void NavMesh::AddAgent(NavMeshAgent& agent) {
     Impl& m = *impl_;
-    auto slot = std::make_unique<AgentSlot>();
-    slot->agent = &agent;
-    slot->object = &agent.gameObject();
-    agent.slot_ = slot.get();
+    AgentSlot& a = *m.agentSlots.Acquire();
+    a.agent = &agent;
+    a.object = &agent.gameObject();
+    agent.slot_ = &a;
     agent.mesh_ = this;
-    AgentSlot& a = *slot;
-    m.agents.push_back(std::move(slot));
+    m.agents.push_back(&a);
     ++m.agentsVersion;
     if (m.crowd) m.Place(a, a.object->position());
 }
@@ -753,21 +752,21 @@ void NavMesh::RemoveAgent(NavMeshAgent& agent) {
     ++m.agentsVersion;
     agent.slot_ = nullptr;
     agent.mesh_ = nullptr;
-    auto it = std::find_if(m.agents.begin(), m.agents.end(), [&](auto& p) { return p.get() == a; });
+    auto it = std::find(m.agents.begin(), m.agents.end(), a);
     if (it != m.agents.end()) {
         std::swap(*it, m.agents.back());
         m.agents.pop_back();
+        m.agentSlots.Release(a);
     }
 }
 
 void NavMesh::AddObstacle(NavMeshObstacle& obstacle) {
-    auto slot = std::make_unique<ObstacleSlot>();
-    slot->obstacle = &obstacle;
-    slot->object = &obstacle.gameObject();
-    obstacle.slot_ = slot.get();
+    ObstacleSlot& o = *impl_->obstacleSlots.Acquire();
+    o.obstacle = &obstacle;
+    o.object = &obstacle.gameObject();
+    obstacle.slot_ = &o;
     obstacle.mesh_ = this;
-    ObstacleSlot& o = *slot;
-    impl_->obstacles.push_back(std::move(slot));
+    impl_->obstacles.push_back(&o);
     if (impl_->crowd) impl_->UpdateObstacle(o);
 }
 
@@ -778,10 +777,11 @@ void NavMesh::RemoveObstacle(NavMeshObstacle& obstacle) {
     if (m.crowd && o->crowdIndex >= 0) m.crowd->removeAgent(o->crowdIndex);
     obstacle.slot_ = nullptr;
     obstacle.mesh_ = nullptr;
-    auto it = std::find_if(m.obstacles.begin(), m.obstacles.end(), [&](auto& p) { return p.get() == o; });
+    auto it = std::find(m.obstacles.begin(), m.obstacles.end(), o);
     if (it != m.obstacles.end()) {
         std::swap(*it, m.obstacles.back());
         m.obstacles.pop_back();
+        m.obstacleSlots.Release(o);
     }
 }
 

@@ -73,6 +73,30 @@ struct Separation {
     void Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter);
 };
 
+// Slots kept side by side in blocks, so that the walk over every agent each frame reads them in
+// the order they were made rather than from scattered allocations. Released slots are reused;
+// a slot stays where it is while it is held (agents and obstacles keep pointers to theirs).
+template <typename Slot>
+class SlotPool {
+public:
+    Slot* Acquire() {
+        if (free_.empty()) {
+            blocks_.push_back(std::make_unique<Slot[]>(kBlock));
+            for (size_t i = kBlock; i-- > 0;) free_.push_back(&blocks_.back()[i]);
+        }
+        Slot* slot = free_.back();
+        free_.pop_back();
+        *slot = Slot{};
+        return slot;
+    }
+    void Release(Slot* slot) { free_.push_back(slot); }
+
+private:
+    static constexpr size_t kBlock = 256;
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::vector<Slot*> free_;
+};
+
 struct NavMesh::Impl {
     NavMesh& self;
     Scene& scene;
@@ -86,8 +110,10 @@ struct NavMesh::Impl {
     double buildMs = 0;
     bool fromCache = false;
     GroundHeights ground;  // the walkable triangles the mesh was made from, for agents' feet
-    std::vector<std::unique_ptr<AgentSlot>> agents;
-    std::vector<std::unique_ptr<ObstacleSlot>> obstacles;
+    SlotPool<AgentSlot> agentSlots;
+    SlotPool<ObstacleSlot> obstacleSlots;
+    std::vector<AgentSlot*> agents;  // held from agentSlots
+    std::vector<ObstacleSlot*> obstacles;
     dtObstacleAvoidanceParams fullAvoidance{};  // Detour's default sampling
     bool horde = false;                          // the crowd steers as a horde (see AfterUpdate)
     uint32_t agentsVersion = 0;                  // bumped when an agent comes or goes
