@@ -115,7 +115,7 @@ struct alignas(64) ColliderSlot {
     bool FindableIn(uint32_t mask) const { return !dead && !stale && (layerBit & mask) && !collider->destroying(); }
     RayGridPlace gridPlace;  // where the ray grid files it
     // A moved box, sphere or capsule that is not a body's part keeps its old boxes in Bullet's
-    // query tree and, while nothing is simulated, in the simulation's (see Impl::queryBoxesWaiting):
+    // query tree and, until a falling body comes near, in the simulation's (see Impl::queryBoxesWaiting):
     // where it is listed, or kNotWaiting.
     size_t queryBoxWaits = kNotWaiting;
     size_t solidBoxWaits = kNotWaiting;
@@ -418,9 +418,6 @@ struct PhysicsWorld::Impl {
     // the simulation (the static copies): each box is brought up to date before one of those
     // could meet it. The ray grid always knows where they are.
     std::vector<ColliderSlot*> queryBoxesWaiting, solidBoxesWaiting;
-    // The last step simulated a body: static copies are placed as they move, until a step
-    // simulates none.
-    bool simulatingStep = false;
 
     // Trigger pairs: the ones overlapping after the last step, sorted by serials.
     struct Pair {
@@ -652,7 +649,7 @@ struct PhysicsWorld::Impl {
                 PlaceQueryBox(s);
         }
         if (s.solid) {
-            if (canWait && !simulatingStep)
+            if (canWait)
                 Wait(s, s.solidBoxWaits, solidBoxesWaiting);
             else
                 PlaceSolidBox(s);
@@ -1679,6 +1676,7 @@ struct PhysicsWorld::Impl {
         Vec3 min, max;
     };
     std::vector<Box> fallReaches;
+    bool fallsEverywhere = false;  // every waiting part and box is placed in this step
 
     // Places `b` and the bodies its joints may hold it to (see RebuildJoints): the nearest body
     // above it and, on each line of objects below it, the first body.
@@ -1735,7 +1733,8 @@ struct PhysicsWorld::Impl {
 
     void PlaceLooseNearSimulated(float dt) {
         fallReaches.clear();
-        bool everywhere = false;
+        bool& everywhere = fallsEverywhere;
+        everywhere = false;
         for (size_t i = 0; i < bodies.size(); ++i) {
             BodySlot& b = *bodies[i];
             if (!b.inWorld || b.rigidbody->isKinematic) continue;
@@ -1748,6 +1747,7 @@ struct PhysicsWorld::Impl {
                 everywhere = true;  // somewhere no box can say: every part is placed
         }
         if (everywhere || fallReaches.size() > kMaxFallReaches) {
+            everywhere = true;
             PlaceAllLoose();
             return;
         }
@@ -1762,6 +1762,24 @@ struct PhysicsWorld::Impl {
             if (near) toPlace.push_back(t);
         }
         for (LooseTree* t : toPlace) PlaceTree(*t);
+    }
+
+    // The static copies that wait (a horde's root boxes) likewise: one is placed when where it
+    // stands (the box the ray grid files it by) or where the simulation has it comes within the
+    // reach of a falling body (see PlaceLooseNearSimulated, which takes the reaches).
+    void PlaceSolidBoxesNearSimulated() {
+        if (fallsEverywhere) {
+            PlaceAllSolidBoxes();
+            return;
+        }
+        // Walked from the end: a placed box's place in the list goes to the last one, looked at already.
+        for (size_t i = solidBoxesWaiting.size(); i-- > 0;) {
+            ColliderSlot& s = *solidBoxesWaiting[i];
+            const btBroadphaseProxy* proxy = s.solid->getBroadphaseHandle();
+            if (!s.gridPlace.filed || NearFall(s.gridPlace.min, s.gridPlace.max) ||
+                (proxy && NearFall(FromBt(proxy->m_aabbMin), FromBt(proxy->m_aabbMax))))
+                PlaceSolidBox(s);
+        }
     }
 
     void SortBodies() {
@@ -1876,9 +1894,7 @@ struct PhysicsWorld::Impl {
 
     void Step(float dt) {
         reportsLastStep = 0;
-        // Whether static copies wait, until the next step: not while bodies fall (the steps
-        // then follow one another, and every copy is placed where it is, when it moves).
-        simulatingStep = AnyBodySimulated();
+        const bool simulating = AnyBodySimulated();
         SyncColliders(true);
         if (!bodies.empty()) {
             if (bodyOrderDirty) SortBodies();
@@ -1886,12 +1902,11 @@ struct PhysicsWorld::Impl {
             // filter group), so without a dynamic body there is nothing to simulate: a horde of
             // kinematic ragdolls then costs the poses of its moved bones and no Bullet step.
             // (Nothing the pass over the colliders did changes it.)
-            const bool simulating = simulatingStep;
             if (simulating) PlaceLooseNearSimulated(dt);
             SyncBodies(simulating);
             if (jointsDirty) RebuildJoints();
             if (simulating) {
-                PlaceAllSolidBoxes();
+                PlaceSolidBoxesNearSimulated();
                 dynWorld.stepSimulation(dt, 0);
                 WriteBackBodies();
                 SyncColliders(false);

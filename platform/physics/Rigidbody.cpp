@@ -97,13 +97,15 @@ void Rigidbody::AddExplosionForce(float explosionForce, const Vec3& explosionPos
     AddForce(dir * (explosionForce * scale), mode);
 }
 
+// A kinematic body may be put to sleep in the simulation while nothing can meet it (see
+// PhysicsWorld.h): that is no sleep of the game's.
 bool Rigidbody::IsSleeping() const {
     btRigidBody* b = BulletBodyOf(slot_);
-    return b && b->getActivationState() == ISLAND_SLEEPING;
+    return b && !BodyIsKinematic(slot_) && b->getActivationState() == ISLAND_SLEEPING;
 }
 
 void Rigidbody::WakeUp() {
-    if (btRigidBody* b = BulletBodyOf(slot_)) b->activate(true);
+    if (btRigidBody* b = BulletBodyOf(slot_); b && !BodyIsKinematic(slot_)) b->activate(true);
 }
 
 }  // namespace vr

@@ -65,7 +65,8 @@ public:
     void AddExplosionForce(float explosionForce, const Vec3& explosionPosition, float explosionRadius,
                            float upwardsModifier = 0, ForceMode mode = ForceMode::Force);
 
-    // A resting body sleeps until something touches, pushes or moves it.
+    // A resting body sleeps until something touches, pushes or moves it. A kinematic one never
+    // sleeps (WakeUp does nothing to it).
     bool IsSleeping() const;
     void WakeUp();
     // True while the body is in the physics world (live).

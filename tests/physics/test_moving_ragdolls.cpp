@@ -233,34 +233,45 @@ TEST(MovingRagdolls, ABoxMovedWhileNothingFellIsWhereFallingBodiesAndEveryQueryM
 }
 
 // While a crate falls, the kinematic limbs far from it wait asleep where the simulation last had
-// them. A limb moved away from under the crate while it fell far above lets it fall past where
-// the limb was; one walked in under it meets it where it now stands.
-TEST(MovingRagdolls, ALimbMovedWhileACrateFellFarAboveIsWhereTheCrateMeetsIt) {
+// them, and so do the boxes of enemies' roots. One moved away from under the crate while it fell
+// far above lets it fall past where it was; one walked in under it meets it where it now stands.
+TEST(MovingRagdolls, ALimbOrRootMovedWhileACrateFellFarAboveIsWhereTheCrateMeetsIt) {
+    // The enemy's solid part: a limb (a kinematic body on a bone) or its root's own box.
+    const std::string limb = R"("children": [{"name": "Hips", "layer": 9, "position": [0, 1, 0],
+        "components": [{"type": "BoxCollider", "fields": {"size": [1, 0.4, 1]}}, {"type": "Rigidbody", "fields": {"isKinematic": true}}]}])";
+    const std::string root = R"("components": [{"type": "BoxCollider", "fields": {"size": [1, 1.2, 1], "center": [0, 0.6, 0]}}])";
     struct Case {
         const char* name;
+        bool isLimb;
         float startX, endX;  // where the enemy stands before the crate falls, and after its walk
         float crateRestsAt;  // the crate's height at rest
     };
-    for (const Case& c : {Case{"walked away", 0, 6, 0.25f}, Case{"walked in", 6, 0, 1.45f}}) {
+    for (const Case& c : {Case{"limb walked away", true, 0, 6, 0.25f}, Case{"limb walked in", true, 6, 0, 1.45f},
+                          Case{"root walked away", false, 0, 6, 0.25f}, Case{"root walked in", false, 6, 0, 1.45f}}) {
         TestEngine t;
         ASSERT_TRUE(t.LoadScene(fmt::format(R"({{"objects": [
             {{"name": "Ground", "position": [0, -0.5, 0], "components": [{{"type": "BoxCollider", "fields": {{"size": [30, 1, 30]}}}}]}},
             {{"name": "Crate", "position": [0, 12, 0],
              "components": [{{"type": "BoxCollider", "fields": {{"size": [0.5, 0.5, 0.5]}}}}, {{"type": "Rigidbody", "fields": {{"isKinematic": true}}}}]}},
-            {{"name": "Enemy", "position": [{:.1f}, 0, 0], "children": [
-                {{"name": "Hips", "layer": 9, "position": [0, 1, 0],
-                 "components": [{{"type": "BoxCollider", "fields": {{"size": [1, 0.4, 1]}}}}, {{"type": "Rigidbody", "fields": {{"isKinematic": true}}}}]}}]}}
+            {{"name": "Enemy", "position": [{:.1f}, 0, 0], {}}}
         ]}})",
-                                            c.startX)))
+                                            c.startX, c.isLimb ? limb : root)))
             << c.name;
         GameObject* enemy = t.Find("Enemy");
+        GameObject* hips = enemy->FindChild("Hips");
         t.Get<Rigidbody>("Crate")->isKinematic = false;
         // The walk takes the first 0.6 s of a fall of about 1.5 s, the limb's bone swaying as
         // it goes.
         for (int i = 1; i <= 30; ++i) {
             enemy->SetPosition(Vec3(c.startX + (c.endX - c.startX) * static_cast<float>(i) / 30, 0, 0));
-            enemy->FindChild("Hips")->SetLocalRotation(EulerDegrees(0, 3.0f * static_cast<float>(i), 0));
+            if (!hips) {
+                t.Run(1, 0.02f);
+                continue;
+            }
+            hips->SetLocalRotation(EulerDegrees(0, 3.0f * static_cast<float>(i), 0));
             t.Run(1, 0.02f);
+            // Waiting asleep in the simulation is no sleep of the game's.
+            EXPECT_FALSE(hips->GetComponent<Rigidbody>()->IsSleeping()) << c.name << " " << i;
         }
         t.RunSeconds(2, 0.02f);
         const Vec3 crate = t.Find("Crate")->position();
