@@ -371,7 +371,10 @@ void HordeCrowd::BuildGrid() {
     if (n == 0 || !(minX <= maxX) || !(minZ <= maxZ)) minX = maxX = minZ = maxZ = 0;
     float cell = widest * 0.5f;
     const double most = std::max(kCellsPerAgent * static_cast<double>(n), kFewestCells);
-    auto cellsAcross = [](float extent, float width) { return std::floor(static_cast<double>(extent) / width) + 1; };
+    auto cellsAcross = [](float extent, float width) {
+        const double across = std::floor(static_cast<double>(extent) / width) + 1;
+        return across >= 1 ? across : 1.0;  // one cell for an extent beyond measure
+    };
     while (cellsAcross(maxX - minX, cell) * cellsAcross(maxZ - minZ, cell) > most && std::isfinite(cell)) cell *= 2;
     cell_ = cell;
     perCell_ = std::isfinite(cell) ? 1.0f / cell : 0.0f;
@@ -380,6 +383,8 @@ void HordeCrowd::BuildGrid() {
     columns_ = static_cast<int>(std::clamp(cellsAcross(maxX - minX, cell), 1.0, most));
     rows_ = static_cast<int>(std::clamp(cellsAcross(maxZ - minZ, cell), 1.0, most));
     const size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
+    // Room for the most cells this crowd can have, so that a horde spreading out allocates nothing.
+    if (cellStart_.capacity() < static_cast<size_t>(most) + 1) cellStart_.reserve(static_cast<size_t>(most) + 1);
     cellStart_.assign(cells + 1, 0);
     for (size_t i = 0; i < n; ++i) {
         const float* p = active_[i]->npos;

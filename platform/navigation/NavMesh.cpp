@@ -799,9 +799,8 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     cell = std::max(2 * widest, 0.01f);
     size_t buckets = 64;
     while (buckets < 2 * static_cast<size_t>(n)) buckets *= 2;
+    next.resize(n);
     cells.resize(n);
-    bucketOf.resize(n);
-    binned.resize(n);
     auto cellOf = [&](const Vec3& p) { return glm::ivec2(std::floor(p.x / cell), std::floor(p.z / cell)); };
     auto bucket = [&](glm::ivec2 c) {
         return (static_cast<uint32_t>(c.x) * 73856093u ^ static_cast<uint32_t>(c.y) * 19349663u) & (buckets - 1);
@@ -809,39 +808,30 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     // Who gives way: a walking agent to anything, a stopped agent to an obstacle.
     auto rank = [](const Body& b) { return b.movable ? 2 : b.agent ? 1 : 0; };
     for (int pass = 0; pass < 3; ++pass) {
-        // Binned by a count per bucket, the running sum, and each body in its place (from the
-        // back of its bucket's run, which moves the run's end down to its start).
-        bucketStart.assign(buckets + 1, 0);
+        // Each chain lists its bodies from the highest index down, so a body meets only the
+        // later ones by walking a chain until it reaches its own index.
+        cellHead.assign(buckets, -1);
         for (int i = 0; i < n; ++i) {
             cells[i] = cellOf(bodies[i].position);
-            bucketOf[i] = bucket(cells[i]);
-            ++bucketStart[bucketOf[i] + 1];
+            const uint32_t h = bucket(cells[i]);
+            next[i] = cellHead[h];
+            cellHead[h] = i;
         }
-        for (size_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
-        for (int i = n; i-- > 0;)
-            binned[--bucketStart[bucketOf[i] + 1]] = {bodies[i].position.x, bodies[i].position.z, bodies[i].radius, cells[i], i};
-        for (size_t b = 0; b < buckets; ++b) bucketStart[b] = bucketStart[b + 1];
-        bucketStart[buckets] = static_cast<uint32_t>(n);
         for (Body& b : bodies) b.push = Vec3(0);
-        // Each body meets only the later ones: a bucket is read from its highest index down to
-        // the body's own.
         for (int i = 0; i < n; ++i) {
             Body& a = bodies[i];
             const glm::ivec2 home = cells[i];
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const glm::ivec2 c = home + glm::ivec2(dx, dz);
-                    const uint32_t h = bucket(c);
-                    for (uint32_t k = bucketStart[h + 1]; k-- > bucketStart[h];) {
-                        const Binned& e = binned[k];
-                        if (e.body <= i) break;
-                        if (e.cell != c) continue;
-                        const float reach = a.radius + e.radius;
-                        Vec3 d(a.position.x - e.x, 0, a.position.z - e.z);
+                    for (int j = cellHead[bucket(c)]; j > i; j = next[j]) {
+                        if (cells[j] != c) continue;
+                        Body& b = bodies[j];
+                        const float reach = a.radius + b.radius;
+                        Vec3 d = a.position - b.position;
+                        d.y = 0;
                         const float d2 = glm::dot(d, d);
                         if (d2 >= reach * reach) continue;
-                        const int j = e.body;
-                        Body& b = bodies[j];
                         const int ra = rank(a), rb = rank(b);
                         if (ra == 0 && rb == 0) continue;
                         const float dist = std::sqrt(d2);

@@ -58,16 +58,8 @@ struct Separation {
         Vec3 push;
         bool moved;
     };
-    // A body as this pass bins it: the bodies sorted by bucket (a hash of their cell), in index
-    // order within a bucket, so that a cell's bodies are read from one run of memory.
-    struct Binned {
-        float x, z, radius;
-        glm::ivec2 cell;
-        int body;
-    };
     std::vector<Body> bodies;
-    std::vector<Binned> binned;
-    std::vector<uint32_t> bucketStart, bucketOf;  // binned of bucket b: [bucketStart[b], bucketStart[b + 1])
+    std::vector<int> cellHead, next;
     std::vector<glm::ivec2> cells;  // each body's cell in this pass
     float cell = 1;
     void Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter);
