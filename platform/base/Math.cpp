@@ -4,9 +4,18 @@
 
 namespace vr {
 
+// glm::angleAxis(angle, axis) for an axis whose components are 0 or 1. A turn of exactly +0 is
+// the identity quaternion bit for bit (cos 0 = 1, and each axis component times sin 0 = +0)
+// without asking for a sine and a cosine: the crowd turns a thousand enemies a frame about
+// the vertical alone.
+static Quat AboutUnitAxis(float angle, const Vec3& axis) {
+    if (std::signbit(angle) || angle != 0) return glm::angleAxis(angle, axis);
+    return Quat(1, 0, 0, 0);
+}
+
 Quat EulerDegrees(const Vec3& d) {
     const Vec3 r = glm::radians(d);
-    return glm::angleAxis(r.y, kUp) * glm::angleAxis(r.x, kRight) * glm::angleAxis(r.z, kForward);
+    return AboutUnitAxis(r.y, kUp) * AboutUnitAxis(r.x, kRight) * AboutUnitAxis(r.z, kForward);
 }
 
 Vec3 ToEulerDegrees(const Quat& qIn) {
