@@ -39,6 +39,7 @@ void Animator::Bind() {
     state_ = -1;
     stateTime_ = 0;
     entered_ = false;
+    settled_ = false;
     if (!c) return;
     values_.reserve(c->parameters.size());
     for (const auto& p : c->parameters) values_.push_back(p.defaultValue);
@@ -93,6 +94,7 @@ void Animator::SetValue(int index, int value) {
     if (index < 0) return;
     values_[index] = value;
     Latch(index, value);
+    settled_ = false;
 }
 
 void Animator::SetBool(std::string_view param, bool value) {
@@ -160,6 +162,7 @@ void Animator::Enter(int state) {
     // The parts the next state does not animate keep the last pose of this one.
     CatchUpPose();
     entered_ = true;
+    settled_ = false;
     state_ = state;
     stateTime_ = 0;
     ResolveTargets();
@@ -206,18 +209,21 @@ void Animator::Step(float dt) {
     Bind();
     if (!bound_) return;
     if (!entered_) Enter(state_ >= 0 ? state_ : bound_->defaultState);
-    for (const auto& t : bound_->transitions) {
-        if (t.from >= 0 && t.from != state_) continue;
-        if (t.from < 0 && t.to == state_) continue;
-        bool all = true;
-        for (const auto& c : t.conditions)
-            all = all && (Holds(c, values_[c.parameter]) ||
-                          (c.test == Controller::Test::WasSetTo && Latched(c.parameter, c.value)));
-        if (!all) continue;
-        Enter(t.to);
-        break;
+    if (!settled_) {
+        settled_ = true;
+        for (const auto& t : bound_->transitions) {
+            if (t.from >= 0 && t.from != state_) continue;
+            if (t.from < 0 && t.to == state_) continue;
+            bool all = true;
+            for (const auto& c : t.conditions)
+                all = all && (Holds(c, values_[c.parameter]) ||
+                              (c.test == Controller::Test::WasSetTo && Latched(c.parameter, c.value)));
+            if (!all) continue;
+            Enter(t.to);  // unsettles: the new state's transitions are tried next frame
+            break;
+        }
+        for (auto& l : latches_) l.set = false;
     }
-    for (auto& l : latches_) l.set = false;
     const auto& state = bound_->states[state_];
     // Worked in double and held to the float range: speeds near the float limit would make the
     // clock infinite, and the looped time NaN.

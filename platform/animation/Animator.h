@@ -162,6 +162,10 @@ private:
     int state_ = -1;
     float stateTime_ = 0;
     bool entered_ = false;
+    // No transition can start until a parameter is set or another state entered: the last try
+    // found none, with the same state, the same values and no latch set since (every latch is
+    // cleared after a try, and conditions with fewer latches set hold no more often).
+    bool settled_ = false;
 };
 
 }  // namespace vr

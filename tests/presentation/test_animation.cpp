@@ -74,6 +74,30 @@ TEST_F(AnimationTest, ParametersChooseTheState) {
     EXPECT_NE(t.Find("Walker/Legs")->localRotation(), Quat(1, 0, 0, 0)) << "the run swings the legs";
 }
 
+// A state entered whose own way on already holds moves on in the next frame, with nothing set
+// between; a state that has waited many frames still follows a parameter set later.
+TEST_F(AnimationTest, TransitionsChainFrameByFrameAndFollowLateChanges) {
+    t.WriteAsset("animators/Chain.json", R"({
+      "parameters": {"Go": {"type": "int", "default": 0}},
+      "defaultState": "A",
+      "states": {"A": {"loop": true, "length": 1}, "B": {"loop": true, "length": 1}, "C": {"loop": true, "length": 1}},
+      "transitions": [{"from": "A", "to": "B", "when": [{"param": "Go", "equals": 1}]},
+                      {"from": "B", "to": "C", "when": [{"param": "Go", "equals": 1}]},
+                      {"from": "C", "to": "A", "when": [{"param": "Go", "equals": 0}]}]})");
+    Load("animators/Chain.json");
+    t.Run(1);
+    anim()->SetInteger("Go", 1);
+    t.Run(1);
+    EXPECT_EQ(anim()->currentState(), "B");
+    t.Run(1);
+    EXPECT_EQ(anim()->currentState(), "C");
+    t.Run(60);
+    EXPECT_EQ(anim()->currentState(), "C");
+    anim()->SetInteger("Go", 0);
+    t.Run(1);
+    EXPECT_EQ(anim()->currentState(), "A");
+}
+
 TEST_F(AnimationTest, KeyframedPathMovesTheObjectAndHoldsItsEnd) {
     Load("animators/Flight.json");
     GameObject* walker = t.Find("Walker");
