@@ -3,6 +3,7 @@
 #include <DetourCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -60,6 +61,13 @@ int AddNeighbour(int index, float distSqr, dtCrowdNeighbour* neis, int n, int ma
     for (; i > 0 && distSqr <= neis[i - 1].dist; --i) neis[i] = neis[i - 1];
     neis[i] = {index, distSqr};
     return std::min(n + 1, max);
+}
+
+// The largest float below `d` for a distance (d itself when it is not a number), so that
+// `x > JustUnder(d)` is `x >= d`.
+float JustUnder(float d) {
+    if (d > 0) return std::bit_cast<float>(std::bit_cast<uint32_t>(d) - 1);
+    return d == 0 ? -1.0f : d;
 }
 
 // Toward the next corner, bent toward the one after it so that the agent cuts its turns.
@@ -357,11 +365,15 @@ void HordeCrowd::OptimizeTopology(dtCrowd& crowd, dtNavMeshQuery& query, float d
 // range, so that a query reads at most five runs of cells, each cut to the range's circle.
 void HordeCrowd::BuildGrid() {
     const size_t n = active_.size();
+    spots_.resize(n);
     items_.resize(n);
     cellOf_.resize(n);
     float widest = kNarrowestCell;
     float minX = HUGE_VALF, maxX = -HUGE_VALF, minZ = HUGE_VALF, maxZ = -HUGE_VALF;
     for (const dtCrowdAgent* ag : active_) {
+        Body& body = bodies_[static_cast<size_t>(ag - base_)];
+        dtVcopy(body.pos, ag->npos);
+        body.radius = ag->params.radius;
         widest = std::max(widest, ag->params.collisionQueryRange);
         minX = std::min(minX, ag->npos[0]);
         maxX = std::max(maxX, ag->npos[0]);
@@ -378,6 +390,8 @@ void HordeCrowd::BuildGrid() {
     while (cellsAcross(maxX - minX, cell) * cellsAcross(maxZ - minZ, cell) > most && std::isfinite(cell)) cell *= 2;
     cell_ = cell;
     perCell_ = std::isfinite(cell) ? 1.0f / cell : 0.0f;
+    // Room for the rounding between a cell's edges and where its agents were binned.
+    slack_ = 1e-3f * cell + 2e-5f * std::max({std::abs(minX), std::abs(maxX), std::abs(minZ), std::abs(maxZ)});
     originX_ = minX;
     originZ_ = minZ;
     columns_ = static_cast<int>(std::clamp(cellsAcross(maxX - minX, cell), 1.0, most));
@@ -396,20 +410,26 @@ void HordeCrowd::BuildGrid() {
     // starts are put back one place on.
     for (size_t i = n; i-- > 0;) {
         const dtCrowdAgent& ag = *active_[i];
-        items_[--cellStart_[cellOf_[i] + 1]] = {ag.npos[0], ag.npos[2], ag.npos[1], ag.params.height,
-                                               static_cast<int>(&ag - base_), static_cast<int>(i)};
+        const uint32_t k = --cellStart_[cellOf_[i] + 1];
+        spots_[k] = {ag.npos[0], ag.npos[2]};
+        items_[k] = {ag.npos[1], ag.params.height, static_cast<int>(&ag - base_), static_cast<int>(i)};
     }
     for (size_t k = 0; k < cells; ++k) cellStart_[k] = cellStart_[k + 1];
     cellStart_[cells] = static_cast<uint32_t>(n);
 }
 
 // The nearest DT_CROWDAGENT_MAX_NEIGHBOURS agents within the agent's collisionQueryRange that
-// overlap it in height, as crowd indices.
+// overlap it in height, as crowd indices. The candidates are offered in the grid's order (the
+// order decides between agents exactly as far); once the list is full, one as far as its last
+// or farther cannot get in, so the rows and cells that hold only such agents are not read.
 int HordeCrowd::Neighbours(int self, dtCrowdNeighbour* out) const {
     const dtCrowdAgent& ag = *active_[self];
     const float range = ag.params.collisionQueryRange;
     const float rangeSqr = range * range;
     const float x = ag.npos[0], y = ag.npos[1], z = ag.npos[2], height = ag.params.height;
+    const float slack = slack_;
+    // A candidate farther than this is turned away: the range, then just under the last's distance.
+    float limit = rangeSqr;
     int n = 0;
     for (int row = Row(z - range), lastRow = Row(z + range); row <= lastRow; ++row) {
         // Only the cells of the row that the circle of the range reaches.
@@ -417,17 +437,70 @@ int HordeCrowd::Neighbours(int self, dtCrowdNeighbour* out) const {
         const float across = z < low ? low - z : z > high ? z - high : 0.0f;
         if (across > range) continue;
         const float half = std::sqrt(rangeSqr - across * across);
+        float reach = half;
+        if (n == DT_CROWDAGENT_MAX_NEIGHBOURS) {
+            const float nearest = std::max(across - slack, 0.0f);
+            if (nearest * nearest > limit) continue;
+            reach = std::min(half, std::sqrt(limit - nearest * nearest) + slack);
+        }
         const uint32_t* rowStart = &cellStart_[static_cast<size_t>(row) * static_cast<size_t>(columns_)];
-        for (uint32_t k = rowStart[Column(x - half)], end = rowStart[Column(x + half) + 1]; k < end; ++k) {
-            const Item& it = items_[k];
-            const float dx = x - it.x, dz = z - it.z;
+        for (uint32_t k = rowStart[Column(x - reach)], end = rowStart[Column(x + reach) + 1]; k < end; ++k) {
+            const Spot& s = spots_[k];
+            const float dx = x - s.x, dz = z - s.z;
             const float distSqr = dx * dx + dz * dz;
-            if (distSqr > rangeSqr || it.active == self) continue;
+            if (distSqr > limit) continue;
+            const Item& it = items_[k];
+            if (it.active == self) continue;
             if (std::abs(y - it.y) >= (height + it.height) / 2.0f) continue;
             n = AddNeighbour(it.crowdIndex, distSqr, out, n, DT_CROWDAGENT_MAX_NEIGHBOURS);
+            if (n == DT_CROWDAGENT_MAX_NEIGHBOURS) limit = JustUnder(out[n - 1].dist);
         }
     }
     return n;
+}
+
+// The wanted velocity: along the path, slowing within two radii of its end, and away from
+// neighbours too close (as binned this frame).
+void HordeCrowd::DesiredVelocity(dtCrowdAgent& ag) const {
+    float dvel[3] = {0, 0, 0};
+    if (ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) {
+        dtVcopy(dvel, ag.targetPos);
+        ag.desiredSpeed = dtVlen(ag.targetPos);
+    } else {
+        if (ag.params.updateFlags & DT_CROWD_ANTICIPATE_TURNS)
+            SmoothSteerDirection(ag, dvel);
+        else
+            StraightSteerDirection(ag, dvel);
+        const float slowDownRadius = ag.params.radius * 2;
+        const float speedScale = DistanceToGoal(ag, slowDownRadius) / slowDownRadius;
+        ag.desiredSpeed = ag.params.maxSpeed;
+        dtVscale(dvel, dvel, ag.desiredSpeed * speedScale);
+    }
+    if (ag.params.updateFlags & DT_CROWD_SEPARATION) {
+        const float separationDist = ag.params.collisionQueryRange;
+        const float invSeparationDist = 1.0f / separationDist;
+        float w = 0;
+        float disp[3] = {0, 0, 0};
+        for (int j = 0; j < ag.nneis; ++j) {
+            const Body& nei = bodies_[static_cast<size_t>(ag.neis[j].idx)];
+            float diff[3];
+            dtVsub(diff, ag.npos, nei.pos);
+            diff[1] = 0;
+            const float distSqr = dtVlenSqr(diff);
+            if (distSqr < 0.00001f || distSqr > dtSqr(separationDist)) continue;
+            const float dist = std::sqrt(distSqr);
+            const float weight = ag.params.separationWeight * (1.0f - dtSqr(dist * invSeparationDist));
+            dtVmad(disp, disp, diff, weight / dist);
+            w += 1.0f;
+        }
+        if (w > 0.0001f) {
+            dtVmad(dvel, dvel, disp, 1.0f / w);
+            const float speedSqr = dtVlenSqr(dvel);
+            const float desiredSqr = dtSqr(ag.desiredSpeed);
+            if (speedSqr > desiredSqr) dtVscale(dvel, dvel, desiredSqr / speedSqr);
+        }
+    }
+    dtVcopy(ag.dvel, dvel);
 }
 
 void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
@@ -437,13 +510,16 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
     for (int i = 0; i < crowd.getAgentCount(); ++i)
         if (base_[i].active) active_.push_back(&base_[i]);
     const int n = static_cast<int>(active_.size());
+    bodies_.resize(static_cast<size_t>(crowd.getAgentCount()));
 
     CheckPaths(crowd, query, dt);
     RequestPaths(crowd, query);
     OptimizeTopology(crowd, query, dt);
 
-    // Nearby mesh edges (looked up again once the agent has walked a quarter of its range) and
-    // the nearest agents.
+    // Then each agent in one go, as all of it reads only the agent's own state and the positions
+    // binned here: the nearby mesh edges (looked up again once the agent has walked a quarter of
+    // its range) and the nearest agents; the corners to steer by, and a shortcut to the one after
+    // the next where it can be seen; the wanted velocity.
     BuildGrid();
     for (int i = 0; i < n; ++i) {
         dtCrowdAgent& ag = *active_[i];
@@ -453,64 +529,14 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
         if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(updateThr) || !ag.boundary.isValid(&query, filter))
             ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange, &query, filter);
         ag.nneis = Neighbours(i, ag.neis);
-    }
-
-    // The corners to steer by, and a shortcut to the one after the next where it can be seen.
-    for (dtCrowdAgent* agp : active_) {
-        dtCrowdAgent& ag = *agp;
-        if (ag.state != DT_CROWDAGENT_STATE_WALKING || !FollowsPath(ag)) continue;
-        const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
-        ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS, &query, filter);
-        if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
-            const float* target = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
-            ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, &query, filter);
-        }
-    }
-
-    // The wanted velocity: along the path, slowing within two radii of its end, and away from
-    // neighbours too close.
-    for (dtCrowdAgent* agp : active_) {
-        dtCrowdAgent& ag = *agp;
-        if (ag.state != DT_CROWDAGENT_STATE_WALKING || ag.targetState == DT_CROWDAGENT_TARGET_NONE) continue;
-        float dvel[3] = {0, 0, 0};
-        if (ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) {
-            dtVcopy(dvel, ag.targetPos);
-            ag.desiredSpeed = dtVlen(ag.targetPos);
-        } else {
-            if (ag.params.updateFlags & DT_CROWD_ANTICIPATE_TURNS)
-                SmoothSteerDirection(ag, dvel);
-            else
-                StraightSteerDirection(ag, dvel);
-            const float slowDownRadius = ag.params.radius * 2;
-            const float speedScale = DistanceToGoal(ag, slowDownRadius) / slowDownRadius;
-            ag.desiredSpeed = ag.params.maxSpeed;
-            dtVscale(dvel, dvel, ag.desiredSpeed * speedScale);
-        }
-        if (ag.params.updateFlags & DT_CROWD_SEPARATION) {
-            const float separationDist = ag.params.collisionQueryRange;
-            const float invSeparationDist = 1.0f / separationDist;
-            float w = 0;
-            float disp[3] = {0, 0, 0};
-            for (int j = 0; j < ag.nneis; ++j) {
-                const dtCrowdAgent& nei = base_[ag.neis[j].idx];
-                float diff[3];
-                dtVsub(diff, ag.npos, nei.npos);
-                diff[1] = 0;
-                const float distSqr = dtVlenSqr(diff);
-                if (distSqr < 0.00001f || distSqr > dtSqr(separationDist)) continue;
-                const float dist = std::sqrt(distSqr);
-                const float weight = ag.params.separationWeight * (1.0f - dtSqr(dist * invSeparationDist));
-                dtVmad(disp, disp, diff, weight / dist);
-                w += 1.0f;
-            }
-            if (w > 0.0001f) {
-                dtVmad(dvel, dvel, disp, 1.0f / w);
-                const float speedSqr = dtVlenSqr(dvel);
-                const float desiredSqr = dtSqr(ag.desiredSpeed);
-                if (speedSqr > desiredSqr) dtVscale(dvel, dvel, desiredSqr / speedSqr);
+        if (FollowsPath(ag)) {
+            ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS, &query, filter);
+            if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
+                const float* target = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
+                ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, &query, filter);
             }
         }
-        dtVcopy(ag.dvel, dvel);
+        if (ag.targetState != DT_CROWDAGENT_TARGET_NONE) DesiredVelocity(ag);
     }
 
     // Velocity sampling against the neighbours and the mesh edges it faces, for the agents that
@@ -536,8 +562,12 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
                                            crowd.getObstacleAvoidanceParams(ag.params.obstacleAvoidanceType), nullptr);
     }
 
-    for (dtCrowdAgent* agp : active_)
+    // The push-apart below moves the copies in bodies_, read side by side, and the agents take
+    // them when they move along the mesh.
+    for (dtCrowdAgent* agp : active_) {
         if (agp->state == DT_CROWDAGENT_STATE_WALKING) Integrate(*agp, dt);
+        dtVcopy(bodies_[static_cast<size_t>(agp - base_)].pos, agp->npos);
+    }
 
     // Neighbours that overlap push each other apart, half the overlap each (damped), averaged
     // over the overlapping ones; agents on one spot part sideways of the way they want to go.
@@ -546,18 +576,19 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
             dtCrowdAgent& ag = *agp;
             if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
             const int idx0 = static_cast<int>(&ag - base_);
+            const float* pos = bodies_[static_cast<size_t>(idx0)].pos;
             dtVset(ag.disp, 0, 0, 0);
             float w = 0;
             for (int j = 0; j < ag.nneis; ++j) {
-                const dtCrowdAgent& nei = base_[ag.neis[j].idx];
                 const int idx1 = ag.neis[j].idx;
+                const Body& nei = bodies_[static_cast<size_t>(idx1)];
                 float diff[3];
-                dtVsub(diff, ag.npos, nei.npos);
+                dtVsub(diff, pos, nei.pos);
                 diff[1] = 0;
                 float dist = dtVlenSqr(diff);
-                if (dist > dtSqr(ag.params.radius + nei.params.radius)) continue;
+                if (dist > dtSqr(ag.params.radius + nei.radius)) continue;
                 dist = std::sqrt(dist);
-                float pen = (ag.params.radius + nei.params.radius) - dist;
+                float pen = (ag.params.radius + nei.radius) - dist;
                 if (dist < 0.0001f) {
                     if (idx0 > idx1)
                         dtVset(diff, -ag.dvel[2], 0, ag.dvel[0]);
@@ -573,13 +604,17 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
             if (w > 0.0001f) dtVscale(ag.disp, ag.disp, 1.0f / w);
         }
         for (dtCrowdAgent* agp : active_)
-            if (agp->state == DT_CROWDAGENT_STATE_WALKING) dtVadd(agp->npos, agp->npos, agp->disp);
+            if (agp->state == DT_CROWDAGENT_STATE_WALKING) {
+                float* pos = bodies_[static_cast<size_t>(agp - base_)].pos;
+                dtVadd(pos, pos, agp->disp);
+            }
     }
 
     // Along the mesh to where it got; an agent with no path keeps only the polygon it stands on.
     for (dtCrowdAgent* agp : active_) {
         dtCrowdAgent& ag = *agp;
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
+        dtVcopy(ag.npos, bodies_[static_cast<size_t>(agp - base_)].pos);
         ag.corridor.movePosition(ag.npos, &query, crowd.getFilter(ag.params.queryFilterType));
         dtVcopy(ag.npos, ag.corridor.getPos());
         if (!FollowsPath(ag)) {

@@ -45,10 +45,21 @@ public:
     static void RequeueWaiting(dtCrowd& crowd);
 
 private:
+    // Where an agent stands in the grid: the ground plan a query reads for every candidate...
+    struct Spot {
+        float x, z;
+    };
+    // ...and what it reads only for those within range.
     struct Item {
-        float x, z, y, height;
+        float y, height;
         int crowdIndex;
         int active;  // index into active_
+    };
+    // An agent's position and radius by crowd index, side by side for the steps that read
+    // their neighbours' (kept equal to the agents' own npos).
+    struct Body {
+        float pos[3];
+        float radius;
     };
 
     void CheckPaths(dtCrowd& crowd, dtNavMeshQuery& query, float dt);
@@ -56,6 +67,7 @@ private:
     void OptimizeTopology(dtCrowd& crowd, dtNavMeshQuery& query, float dt);
     void BuildGrid();
     int Neighbours(int self, dtCrowdNeighbour* out) const;
+    void DesiredVelocity(dtCrowdAgent& ag) const;
     // The grid's column and row of a point, held to the grid.
     int Column(float x) const;
     int Row(float z) const;
@@ -66,12 +78,14 @@ private:
     std::vector<dtCrowdAgent*> active_;    // this frame's active agents, in crowd order
     // The grid: cells of cell_ metres from (originX_, originZ_), columns_ by rows_ of them over
     // the agents' extent; the agents of cell k = row * columns_ + column are
-    // items_[cellStart_[k]] to items_[cellStart_[k + 1] - 1], so a run of cells along a row is one
-    // run of items.
+    // spots_ and items_ [cellStart_[k]] to [cellStart_[k + 1] - 1], so a run of cells along a row
+    // is one run of them.
+    std::vector<Spot> spots_;
     std::vector<Item> items_;
+    std::vector<Body> bodies_;
     std::vector<uint32_t> cellStart_;
     std::vector<uint32_t> cellOf_;  // each active agent's cell
-    float originX_ = 0, originZ_ = 0, cell_ = 1, perCell_ = 1;
+    float originX_ = 0, originZ_ = 0, cell_ = 1, perCell_ = 1, slack_ = 0;
     int columns_ = 0, rows_ = 0;
     std::vector<dtPolyRef> pathResult_;
 };

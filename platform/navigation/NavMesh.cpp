@@ -790,7 +790,12 @@ void NavMesh::OnSceneEnd() {}
 // Parts agents that stand in each other, after the crowd moved them: every pair of bodies
 // closer than their radii allow is pushed apart, a walking agent giving way to a stopped one or
 // an obstacle (which never move), agents on one spot along a direction drawn from the pair.
-// Two passes; a push is capped at a radius a frame and kept on the mesh.
+// Up to three passes; a push is capped at a radius a frame and kept on the mesh.
+//
+// After the first pass, a pair can stand in each other only where one of the two moved in the
+// pass before or the pair met then (nothing else changed), so a body that did neither reads only
+// the cells where something moved: a spread-out horde's later passes read next to nothing, and
+// every pair that meets is met in the same order as by a full walk.
 void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter) {
     const int n = static_cast<int>(bodies.size());
     if (n < 2) return;
@@ -799,8 +804,8 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     cell = std::max(2 * widest, 0.01f);
     size_t buckets = 64;
     while (buckets < 2 * static_cast<size_t>(n)) buckets *= 2;
-    next.resize(n);
-    cells.resize(n);
+    links.resize(n);
+    stir.assign(n, 0);
     auto cellOf = [&](const Vec3& p) { return glm::ivec2(std::floor(p.x / cell), std::floor(p.z / cell)); };
     auto bucket = [&](glm::ivec2 c) {
         return (static_cast<uint32_t>(c.x) * 73856093u ^ static_cast<uint32_t>(c.y) * 19349663u) & (buckets - 1);
@@ -812,28 +817,50 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
         // later ones by walking a chain until it reaches its own index.
         cellHead.assign(buckets, -1);
         for (int i = 0; i < n; ++i) {
-            cells[i] = cellOf(bodies[i].position);
-            const uint32_t h = bucket(cells[i]);
-            next[i] = cellHead[h];
+            const Body& b = bodies[i];
+            Link& l = links[i];
+            l.cell = cellOf(b.position);
+            l.x = b.position.x;
+            l.z = b.position.z;
+            l.radius = b.radius;
+            const uint32_t h = bucket(l.cell);
+            l.next = cellHead[h];
             cellHead[h] = i;
+        }
+        // The buckets holding a body that moved in the pass before, and those of the cells
+        // around such a body's.
+        if (pass > 0) {
+            moved.assign(buckets, 0);
+            for (int i = 0; i < n; ++i)
+                if (stir[i] & kMoved)
+                    for (int dz = -1; dz <= 1; ++dz)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            moved[bucket(links[i].cell + glm::ivec2(dx, dz))] |= dx == 0 && dz == 0 ? kInCell : kNearCell;
         }
         for (Body& b : bodies) b.push = Vec3(0);
         for (int i = 0; i < n; ++i) {
             Body& a = bodies[i];
-            const glm::ivec2 home = cells[i];
+            const int ra = rank(a);
+            const glm::ivec2 home = links[i].cell;
+            const bool settled = pass > 0 && !(stir[i] & kStirred);
+            if (settled && !moved[bucket(home)]) continue;  // nothing moved within its cells
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const glm::ivec2 c = home + glm::ivec2(dx, dz);
-                    for (int j = cellHead[bucket(c)]; j > i; j = next[j]) {
-                        if (cells[j] != c) continue;
-                        Body& b = bodies[j];
-                        const float reach = a.radius + b.radius;
-                        Vec3 d = a.position - b.position;
-                        d.y = 0;
+                    const uint32_t h = bucket(c);
+                    if (settled && !(moved[h] & kInCell)) continue;
+                    for (int j = cellHead[h]; j > i; j = links[j].next) {
+                        const Link& l = links[j];
+                        if (l.cell != c) continue;
+                        const float reach = a.radius + l.radius;
+                        Vec3 d(a.position.x - l.x, 0, a.position.z - l.z);
                         const float d2 = glm::dot(d, d);
                         if (d2 >= reach * reach) continue;
-                        const int ra = rank(a), rb = rank(b);
+                        Body& b = bodies[j];
+                        const int rb = rank(b);
                         if (ra == 0 && rb == 0) continue;
+                        stir[i] |= kMet;
+                        stir[j] |= kMet;
                         const float dist = std::sqrt(d2);
                         if (dist > 1e-4f) {
                             d /= dist;
@@ -849,12 +876,16 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
                 }
         }
         bool any = false;
-        for (Body& b : bodies) {
+        for (int i = 0; i < n; ++i) {
+            Body& b = bodies[i];
+            const uint8_t met = stir[i] & kMet;
+            stir[i] = met ? kStirred : 0;
             const float len = glm::length(b.push);
             if (len < 1e-6f || !b.agent) continue;
             if (len > b.radius) b.push *= b.radius / len;
             b.position += b.push;
             b.moved = any = true;
+            stir[i] = kMoved | kStirred;
         }
         if (!any) break;
     }

@@ -355,6 +355,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrowdTest,
                          ::testing::Values(CrowdCase{"Ring", 40, 12}, CrowdCase{"OneSpot", 12, 0}, CrowdCase{"Horde", 120, 14}),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// Four stopped agents in a row, only the first two standing in each other: the push that parts
+// them presses the second into the third, and that one into the fourth, and each new pair is
+// parted within the same frame. One row is listed from its near end, the other from its far
+// end: they part alike, whichever side each pair is met from.
+TEST(NavMeshAgent, AnAgentPushedIntoAnotherPushesItOnWithinTheFrame) {
+    const float along[] = {0, 0.7f, 1.5f, 2.3f};
+    std::string agents;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 4; ++i)
+            agents += fmt::format(R"(, {{"name": "R{}A{}", "position": [{}, 0, {}], "components": [
+                {{"type": "NavMeshAgent", "fields": {{"radius": 0.4, "isStopped": true}}}}]}})",
+                                  row, i, row == 0 ? along[i] : along[3 - i], row * 5);
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]})" +
+                            agents + "]}"));
+    t.Run(1);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(fmt::format("the agent {} along", k));
+        const float first = t.Find(fmt::format("R0A{}", k))->position().x, second = t.Find(fmt::format("R1A{}", 3 - k))->position().x;
+        EXPECT_NEAR(first, second, 1e-4f);
+        if (k == 0)
+            EXPECT_LT(first, -0.01f);
+        else
+            EXPECT_GT(first, along[k] + 0.01f);
+    }
+}
+
 }  // namespace
 
 namespace {
