@@ -370,8 +370,9 @@ void HordeCrowd::BuildGrid() {
     cellOf_.resize(n);
     float widest = kNarrowestCell;
     float minX = HUGE_VALF, maxX = -HUGE_VALF, minZ = HUGE_VALF, maxZ = -HUGE_VALF;
-    for (const dtCrowdAgent* ag : active_) {
-        Body& body = bodies_[static_cast<size_t>(ag - base_)];
+    for (size_t i = 0; i < n; ++i) {
+        const dtCrowdAgent* ag = active_[i];
+        Body& body = bodies_[static_cast<size_t>(activeIndex_[i])];
         dtVcopy(body.pos, ag->npos);
         body.radius = ag->params.radius;
         widest = std::max(widest, ag->params.collisionQueryRange);
@@ -412,48 +413,97 @@ void HordeCrowd::BuildGrid() {
         const dtCrowdAgent& ag = *active_[i];
         const uint32_t k = --cellStart_[cellOf_[i] + 1];
         spots_[k] = {ag.npos[0], ag.npos[2]};
-        items_[k] = {ag.npos[1], ag.params.height, static_cast<int>(&ag - base_), static_cast<int>(i)};
+        items_[k] = {ag.npos[1], ag.params.height, activeIndex_[i], static_cast<int>(i)};
     }
     for (size_t k = 0; k < cells; ++k) cellStart_[k] = cellStart_[k + 1];
     cellStart_[cells] = static_cast<uint32_t>(n);
 }
 
+// The run of items in `row` that the circle of `range` round (x, z) reaches; once a list of
+// neighbours is full (`last`, its last's squared distance, not negative), only the part that
+// can hold one nearer than the last. False when none of the row can.
+bool HordeCrowd::RowRun(int row, float x, float z, float range, float last, uint32_t& begin, uint32_t& end) const {
+    const float low = originZ_ + static_cast<float>(row) * cell_, high = low + cell_;
+    const float across = z < low ? low - z : z > high ? z - high : 0.0f;
+    if (across > range) return false;
+    const float half = std::sqrt(range * range - across * across);
+    float reach = half;
+    if (last >= 0) {
+        const float nearest = std::max(across - slack_, 0.0f);
+        if (nearest * nearest > last) return false;
+        reach = std::min(half, std::sqrt(last - nearest * nearest) + slack_);
+    }
+    const uint32_t* rowStart = &cellStart_[static_cast<size_t>(row) * static_cast<size_t>(columns_)];
+    begin = rowStart[Column(x - reach)];
+    end = rowStart[Column(x + reach) + 1];
+    return true;
+}
+
 // The nearest DT_CROWDAGENT_MAX_NEIGHBOURS agents within the agent's collisionQueryRange that
-// overlap it in height, as crowd indices. The candidates are offered in the grid's order (the
-// order decides between agents exactly as far); once the list is full, one as far as its last
-// or farther cannot get in, so the rows and cells that hold only such agents are not read.
+// overlap it in height, as crowd indices, nearest first, as the grid's order of offering them
+// leaves them (NeighboursInGridOrder). When no two of the nearest are as far as each other (nor
+// the last as one left out), that is simply the nearest in order of distance, found here
+// reading the agent's own row first and then the rows outward, so that in a dense horde the
+// list is full of near agents early and the far rows are mostly passed over; otherwise (and
+// where the horde is sparse) the grid's order decides.
 int HordeCrowd::Neighbours(int self, dtCrowdNeighbour* out) const {
+    constexpr int kMax = DT_CROWDAGENT_MAX_NEIGHBOURS;
     const dtCrowdAgent& ag = *active_[self];
     const float range = ag.params.collisionQueryRange;
-    const float rangeSqr = range * range;
     const float x = ag.npos[0], y = ag.npos[1], z = ag.npos[2], height = ag.params.height;
-    const float slack = slack_;
+    const int firstRow = Row(z - range), lastRow = Row(z + range), homeRow = Row(z);
+    // Where its own cell and the two beside it hold too few to fill the list, the rows outward
+    // gain nothing.
+    const uint32_t* homeStart = &cellStart_[static_cast<size_t>(homeRow) * static_cast<size_t>(columns_)];
+    const int column = Column(x);
+    if (homeStart[std::min(column + 2, columns_)] - homeStart[std::max(column - 1, 0)] <= static_cast<uint32_t>(kMax))
+        return NeighboursInGridOrder(self, out);
+    float limit = range * range;  // a candidate farther than this is turned away
+    int n = 0;
+    for (int step = 0; homeRow - step >= firstRow || homeRow + step <= lastRow; ++step)
+        for (int side = step == 0 ? 1 : -1; side <= 1; side += 2) {
+            const int row = homeRow + side * step;
+            uint32_t k = 0, end = 0;
+            if (row < firstRow || row > lastRow || !RowRun(row, x, z, range, n == kMax ? out[kMax - 1].dist : -1, k, end)) continue;
+            for (; k < end; ++k) {
+                const Spot& s = spots_[k];
+                const float dx = x - s.x, dz = z - s.z;
+                const float distSqr = dx * dx + dz * dz;
+                const bool asFar = n == kMax && distSqr == out[kMax - 1].dist;
+                if ((distSqr > limit && !asFar) || !Meets(items_[k], self, y, height)) continue;
+                if (asFar || distSqr != distSqr) return NeighboursInGridOrder(self, out);
+                int i = std::min(n, kMax - 1);
+                for (; i > 0 && out[i - 1].dist > distSqr; --i) out[i] = out[i - 1];
+                if (i > 0 && out[i - 1].dist == distSqr) return NeighboursInGridOrder(self, out);
+                out[i] = {items_[k].crowdIndex, distSqr};
+                n = std::min(n + 1, kMax);
+                if (n == kMax) limit = JustUnder(out[kMax - 1].dist);
+            }
+        }
+    return n;
+}
+
+// The same agents offered in the grid's order, inserted after those as near when farther than
+// all, else before them. Once the list is full, one as far as its last or farther cannot get in,
+// so the rows and cells that hold only such agents are not read.
+int HordeCrowd::NeighboursInGridOrder(int self, dtCrowdNeighbour* out) const {
+    constexpr int kMax = DT_CROWDAGENT_MAX_NEIGHBOURS;
+    const dtCrowdAgent& ag = *active_[self];
+    const float range = ag.params.collisionQueryRange;
+    const float x = ag.npos[0], y = ag.npos[1], z = ag.npos[2], height = ag.params.height;
     // A candidate farther than this is turned away: the range, then just under the last's distance.
-    float limit = rangeSqr;
+    float limit = range * range;
     int n = 0;
     for (int row = Row(z - range), lastRow = Row(z + range); row <= lastRow; ++row) {
-        // Only the cells of the row that the circle of the range reaches.
-        const float low = originZ_ + static_cast<float>(row) * cell_, high = low + cell_;
-        const float across = z < low ? low - z : z > high ? z - high : 0.0f;
-        if (across > range) continue;
-        const float half = std::sqrt(rangeSqr - across * across);
-        float reach = half;
-        if (n == DT_CROWDAGENT_MAX_NEIGHBOURS) {
-            const float nearest = std::max(across - slack, 0.0f);
-            if (nearest * nearest > limit) continue;
-            reach = std::min(half, std::sqrt(limit - nearest * nearest) + slack);
-        }
-        const uint32_t* rowStart = &cellStart_[static_cast<size_t>(row) * static_cast<size_t>(columns_)];
-        for (uint32_t k = rowStart[Column(x - reach)], end = rowStart[Column(x + reach) + 1]; k < end; ++k) {
+        uint32_t k = 0, end = 0;
+        if (!RowRun(row, x, z, range, n == kMax ? out[kMax - 1].dist : -1, k, end)) continue;
+        for (; k < end; ++k) {
             const Spot& s = spots_[k];
             const float dx = x - s.x, dz = z - s.z;
             const float distSqr = dx * dx + dz * dz;
-            if (distSqr > limit) continue;
-            const Item& it = items_[k];
-            if (it.active == self) continue;
-            if (std::abs(y - it.y) >= (height + it.height) / 2.0f) continue;
-            n = AddNeighbour(it.crowdIndex, distSqr, out, n, DT_CROWDAGENT_MAX_NEIGHBOURS);
-            if (n == DT_CROWDAGENT_MAX_NEIGHBOURS) limit = JustUnder(out[n - 1].dist);
+            if (distSqr > limit || !Meets(items_[k], self, y, height)) continue;
+            n = AddNeighbour(items_[k].crowdIndex, distSqr, out, n, kMax);
+            if (n == kMax) limit = JustUnder(out[n - 1].dist);
         }
     }
     return n;
@@ -507,8 +557,12 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
     if (!avoidance_ || crowd.getAgentCount() == 0) return;
     base_ = crowd.getEditableAgent(0);
     active_.clear();
+    activeIndex_.clear();
     for (int i = 0; i < crowd.getAgentCount(); ++i)
-        if (base_[i].active) active_.push_back(&base_[i]);
+        if (base_[i].active) {
+            active_.push_back(&base_[i]);
+            activeIndex_.push_back(i);
+        }
     const int n = static_cast<int>(active_.size());
     bodies_.resize(static_cast<size_t>(crowd.getAgentCount()));
 
@@ -564,18 +618,19 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
 
     // The push-apart below moves the copies in bodies_, read side by side, and the agents take
     // them when they move along the mesh.
-    for (dtCrowdAgent* agp : active_) {
-        if (agp->state == DT_CROWDAGENT_STATE_WALKING) Integrate(*agp, dt);
-        dtVcopy(bodies_[static_cast<size_t>(agp - base_)].pos, agp->npos);
+    for (int i = 0; i < n; ++i) {
+        dtCrowdAgent& ag = *active_[i];
+        if (ag.state == DT_CROWDAGENT_STATE_WALKING) Integrate(ag, dt);
+        dtVcopy(bodies_[static_cast<size_t>(activeIndex_[i])].pos, ag.npos);
     }
 
     // Neighbours that overlap push each other apart, half the overlap each (damped), averaged
     // over the overlapping ones; agents on one spot part sideways of the way they want to go.
     for (int iter = 0; iter < kCollisionIterations; ++iter) {
-        for (dtCrowdAgent* agp : active_) {
-            dtCrowdAgent& ag = *agp;
+        for (int i = 0; i < n; ++i) {
+            dtCrowdAgent& ag = *active_[i];
             if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-            const int idx0 = static_cast<int>(&ag - base_);
+            const int idx0 = activeIndex_[i];
             const float* pos = bodies_[static_cast<size_t>(idx0)].pos;
             dtVset(ag.disp, 0, 0, 0);
             float w = 0;
@@ -603,18 +658,18 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
             }
             if (w > 0.0001f) dtVscale(ag.disp, ag.disp, 1.0f / w);
         }
-        for (dtCrowdAgent* agp : active_)
-            if (agp->state == DT_CROWDAGENT_STATE_WALKING) {
-                float* pos = bodies_[static_cast<size_t>(agp - base_)].pos;
-                dtVadd(pos, pos, agp->disp);
+        for (int i = 0; i < n; ++i)
+            if (active_[i]->state == DT_CROWDAGENT_STATE_WALKING) {
+                float* pos = bodies_[static_cast<size_t>(activeIndex_[i])].pos;
+                dtVadd(pos, pos, active_[i]->disp);
             }
     }
 
     // Along the mesh to where it got; an agent with no path keeps only the polygon it stands on.
-    for (dtCrowdAgent* agp : active_) {
-        dtCrowdAgent& ag = *agp;
+    for (int i = 0; i < n; ++i) {
+        dtCrowdAgent& ag = *active_[i];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        dtVcopy(ag.npos, bodies_[static_cast<size_t>(agp - base_)].pos);
+        dtVcopy(ag.npos, bodies_[static_cast<size_t>(activeIndex_[i])].pos);
         ag.corridor.movePosition(ag.npos, &query, crowd.getFilter(ag.params.queryFilterType));
         dtVcopy(ag.npos, ag.corridor.getPos());
         if (!FollowsPath(ag)) {

@@ -21,6 +21,7 @@
 #include <DetourObstacleAvoidance.h>
 #include <DetourPathQueue.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,13 @@ private:
     void OptimizeTopology(dtCrowd& crowd, dtNavMeshQuery& query, float dt);
     void BuildGrid();
     int Neighbours(int self, dtCrowdNeighbour* out) const;
+    int NeighboursInGridOrder(int self, dtCrowdNeighbour* out) const;
+    bool RowRun(int row, float x, float z, float range, float last, uint32_t& begin, uint32_t& end) const;
+    // Whether the agent binned as `it` is another than active_[self] and overlaps its height
+    // (standing at height y, `height` tall).
+    static bool Meets(const Item& it, int self, float y, float height) {
+        return it.active != self && !(std::abs(y - it.y) >= (height + it.height) / 2.0f);
+    }
     void DesiredVelocity(dtCrowdAgent& ag) const;
     // The grid's column and row of a point, held to the grid.
     int Column(float x) const;
@@ -76,6 +84,7 @@ private:
     dtObstacleAvoidanceQuery* avoidance_ = nullptr;
     dtCrowdAgent* base_ = nullptr;         // the crowd's agent array
     std::vector<dtCrowdAgent*> active_;    // this frame's active agents, in crowd order
+    std::vector<int> activeIndex_;         // and their crowd indices
     // The grid: cells of cell_ metres from (originX_, originZ_), columns_ by rows_ of them over
     // the agents' extent; the agents of cell k = row * columns_ + column are
     // spots_ and items_ [cellStart_[k]] to [cellStart_[k + 1] - 1], so a run of cells along a row
