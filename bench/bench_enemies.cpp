@@ -23,9 +23,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "bench/ChaseScene.h"
+#include "enemies/GroundEnemy.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
@@ -126,6 +128,46 @@ void BM_ChaseMinute(benchmark::State& state) {
     }
 }
 
+// The sight rays of a gathered horde alone: the chase with `state.range(0)` zombies, two frames
+// run, then every zombie set down at random on a 25 x 25 m square round the player (about as
+// dense as the horde that has caught up with the player at the end of BM_ChaseMinute; their
+// limbs go with them and wait where the ray grid last had them, as a walking horde's do), then
+// every zombie's 2 m sight ray once an iteration, nothing moving. hits: the rays that met a
+// collider, seen_player: those that met the player (the same for every build that finds the
+// same hits).
+void BM_GatheredSightRays(benchmark::State& state) {
+    const int enemies = static_cast<int>(state.range(0));
+    ScratchDir dir;
+    auto engine = MakeBenchEngine(dir.path);
+    if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(0)))) {
+        state.SkipWithError("the chase scene did not load");
+        return;
+    }
+    for (int i = 0; i < 2; ++i) engine->Frame(kFrame);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> place(-12.5f, 12.5f), heading(-3.14159f, 3.14159f);
+    std::vector<const GameObject*> horde;
+    for (NavMeshAgent* a : engine->scene().FindObjectsOfType<NavMeshAgent>()) {
+        GameObject& z = a->gameObject();
+        const float x = place(rng), y = heading(rng);
+        z.SetPosition(Vec3(x, 0, place(rng)));
+        z.SetRotation(glm::angleAxis(y, Vec3(0, 1, 0)));
+        horde.push_back(&z);
+    }
+    int64_t hits = 0, seen = 0;
+    for (auto _ : state)
+        for (const GameObject* z : horde) {
+            const SightHit sight = CastSight(*z, 2);
+            hits += sight != SightHit::Nothing;
+            seen += sight == SightHit::Player;
+        }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["hits"] = static_cast<double>(hits) / iterations;
+    state.counters["seen_player"] = static_cast<double>(seen) / iterations;
+    state.counters["ns_per_ray"] =
+        benchmark::Counter(iterations * static_cast<double>(horde.size()) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The child process of BM_ChasePeakMemory: 60 s of the chase with its data (and so the
 // navigation cache) in `dataDir`, then exit.
 int RunChaseForMemory(int enemies, const std::filesystem::path& dataDir) {
@@ -177,6 +219,7 @@ void ChaseArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ChaseFrame)->Apply(ChaseArgs)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatheredSightRays)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChaseMinute)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChasePeakMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
