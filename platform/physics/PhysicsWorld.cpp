@@ -78,10 +78,28 @@ private:
 
 }  // namespace
 
+struct ColliderSlot;
+
+// What a short ray reads of a collider it may meet, kept apart from the rest of the collider's
+// record (which is some hundreds of bytes, Bullet's objects among them): in a gathered horde a
+// sight ray's grid columns offer it four or five neighbours' boxes, and each one read is a trip
+// to memory. A box or a sphere is read in one cache line (a capsule's ends in a second). The
+// flags are the collider's own (ColliderSlot::dead, stale, layerBit), written with them.
+struct alignas(64) RayTarget {
+    ColliderSlot* slot = nullptr;
+    uint32_t layerBit = 0;
+    bool dead = false, stale = false;
+    bool simpleReady = false;  // `simple` is up to date
+    // A box, sphere or capsule as the exact tests take it, where it now stands (see
+    // SimpleShapeOf; a placement makes it from the collider's pose).
+    SimpleShape simple;
+};
+static_assert(offsetof(RayTarget, simple) + offsetof(SimpleShape, a) <= 64, "a box or sphere must fit in one cache line");
+
 // What the world keeps for one collider while it is in the world.
-// What every step's pass over all colliders and every ray's candidates read comes first, so
-// that a collider that did not move costs two cache lines (the pass fetches them ahead), and
-// a ray's test of a box, sphere or capsule reads the same two, side by side.
+// What every step's pass over all colliders reads comes first, so that a collider that did not
+// move costs two cache lines (the pass fetches them ahead); a ray's candidates are read in
+// their RayTarget.
 struct alignas(64) ColliderSlot {
     Collider* collider = nullptr;
     GameObject* object = nullptr;
@@ -94,15 +112,14 @@ struct alignas(64) ColliderSlot {
     bool deferrable = false;
     bool stale = false;
     bool inPartsGrid = false;  // filed in the ray grid of body parts (Impl::partsGrid)
-    mutable bool simpleReady = false;  // `simple` (below) is up to date
     bool isTrigger = false;  // as the shape was built (the fields below too), to see what changed
     Collider::Shape kind = Collider::Shape::Box;
     uint32_t layerBit = 0;  // LayerBit of its object's layer as the world last read it (Impl::NoteLayers)
     Vec3 center{0};
     Vec4 params{0};
-    // A box, sphere or capsule as the exact tests take it, where it now stands (see
-    // SimpleShapeOf; a placement makes it from `xform`, below).
-    mutable SimpleShape simple;
+    // What rays read of it (its shape where it now stands among them), in Impl's store; the
+    // ray grids file this.
+    RayTarget* target = nullptr;
     uint64_t serial = 0;  // order of entry into the world
     size_t index = 0;     // in Impl::colliders
 
@@ -114,6 +131,18 @@ struct alignas(64) ColliderSlot {
     // not be read.
     bool FindableIn(uint32_t mask) const { return !dead && !stale && (layerBit & mask) && !collider->destroying(); }
     RayGridPlace gridPlace;  // where the ray grid files it
+
+    std::vector<RayTarget*>* targetsFree = nullptr;  // where `target` goes back when the slot is freed
+    ~ColliderSlot() {
+        if (target) targetsFree->push_back(target);
+    }
+    ColliderSlot() = default;
+    ColliderSlot(const ColliderSlot&) = delete;
+    ColliderSlot& operator=(const ColliderSlot&) = delete;
+
+    void SetStale(bool v) { stale = target->stale = v; }
+    void SetLayerBit(uint32_t bit) { layerBit = target->layerBit = bit; }
+    void SetDead() { dead = target->dead = true; }
     // A moved box, sphere or capsule that is not a body's part keeps its old boxes in Bullet's
     // query tree and, until a falling body comes near, in the simulation's (see Impl::queryBoxesWaiting):
     // where it is listed, or kNotWaiting.
@@ -213,8 +242,9 @@ struct TriggerPairFilter : btOverlapFilterCallback {
 
 // A box, sphere or capsule collider as it stands in the world; null for a mesh.
 const SimpleShape* SimpleShapeOf(const ColliderSlot& s) {
-    if (s.simpleReady) return &s.simple;
-    SimpleShape& out = s.simple;
+    RayTarget& t = *s.target;
+    if (t.simpleReady) return &t.simple;
+    SimpleShape& out = t.simple;
     const Vec3 at = FromBt(s.xform.getOrigin());
     switch (s.kind) {
         case Collider::Shape::Box:
@@ -238,15 +268,12 @@ const SimpleShape* SimpleShapeOf(const ColliderSlot& s) {
         }
         case Collider::Shape::Mesh: return nullptr;
     }
-    s.simpleReady = true;
+    t.simpleReady = true;
     return &out;
 }
 
-// The exact test of one ray against one collider: our own for boxes, spheres and capsules,
-// Bullet's general one for meshes (and for every shape when the world asks for it).
-bool RayCollider(const ColliderSlot& s, const Vec3& origin, const Vec3& direction, float maxDistance, bool general,
-                 ShapeRayHit& hit) {
-    if (const SimpleShape* shape = general ? nullptr : SimpleShapeOf(s)) return RayShape(*shape, origin, direction, maxDistance, hit);
+// Bullet's general test of one ray against one collider.
+bool RayGeneral(const ColliderSlot& s, const Vec3& origin, const Vec3& direction, float maxDistance, ShapeRayHit& hit) {
     const btVector3 from = ToBt(origin), to = ToBt(origin + direction * maxDistance);
     btCollisionWorld::ClosestRayResultCallback result(from, to);
     result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
@@ -258,6 +285,18 @@ bool RayCollider(const ColliderSlot& s, const Vec3& origin, const Vec3& directio
     const float nl = glm::length(n);
     hit.normal = nl > 0 ? n / nl : -direction;
     return true;
+}
+
+// The exact test of one ray against one collider: our own for boxes, spheres and capsules,
+// Bullet's general one for meshes (and for every shape when the world asks for it). The
+// collider's record is read only for a mesh, for the general tests, or for a shape not made
+// since the collider last moved.
+bool RayCollider(const RayTarget& t, const Vec3& origin, const Vec3& direction, float maxDistance, bool general,
+                 ShapeRayHit& hit) {
+    if (!general)
+        if (const SimpleShape* shape = t.simpleReady ? &t.simple : SimpleShapeOf(*t.slot))
+            return RayShape(*shape, origin, direction, maxDistance, hit);
+    return RayGeneral(*t.slot, origin, direction, maxDistance, hit);
 }
 
 bool BoxesMeet(const Vec3& minA, const Vec3& maxA, const Vec3& minB, const Vec3& maxB) {
@@ -287,21 +326,22 @@ struct NearestRayHit : btBroadphaseRayCallback {
         m_lambda_max = length;
     }
     // Tests one collider; returns how far the ray still needs to look.
-    float Offer(const ColliderSlot* s) {
-        // As FindableIn, with the shape tested before the components are read: most candidates
-        // of a short ray in a crowd miss.
-        if (!s || s->dead || s->stale || !(s->layerBit & mask)) return nearest;
+    float Offer(const RayTarget* t) {
+        // As FindableIn, with the shape tested before the collider's record and its components
+        // are read: most candidates of a short ray in a crowd miss.
+        if (!t || t->dead || t->stale || !(t->layerBit & mask)) return nearest;
         ShapeRayHit h;
-        if (RayCollider(*s, origin, direction, nearest, general, h) && (h.distance < nearest || !hit) &&
-            (!passDestroying || !s->collider->destroying())) {
+        if (RayCollider(*t, origin, direction, nearest, general, h) && (h.distance < nearest || !hit) &&
+            (!passDestroying || !t->slot->collider->destroying())) {
             nearest = h.distance;
-            hit = s;
+            hit = t->slot;
             normal = h.normal;
         }
         return nearest;
     }
     bool process(const btBroadphaseProxy* proxy) override {
-        Offer(SlotOf(proxy));
+        const ColliderSlot* s = SlotOf(proxy);
+        Offer(s ? s->target : nullptr);
         return true;
     }
 };
@@ -366,10 +406,10 @@ struct PhysicsWorld::Impl {
     // their tree updates.
     btHashedOverlappingPairCache triggerPairs;
     // Short rays find their candidates here (see RayGrid.h); long ones walk the tree above.
-    RayGrid<ColliderSlot> rayGrid;
+    RayGrid<RayTarget> rayGrid;
     // The parts of kinematic bodies (a horde's limbs) have a grid of their own, which a ray
     // walks only when it asks for one of their layers: a horde's sight rays ask for others.
-    RayGrid<ColliderSlot> partsGrid;
+    RayGrid<RayTarget> partsGrid;
     uint32_t partsLayers = 0;  // every layer of a collider in partsGrid (and perhaps more)
     uint32_t partsLayerChanges = 0;
     bool queryChanged = true;  // a box in the query world moved or came since the last search
@@ -382,6 +422,24 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld dynWorld{&dynDispatcher, &dynBroadphase, &solver, &dynConfig};
     Vec3 gravity{0, -9.81f, 0};
 
+    // Every collider's RayTarget, in blocks: a target stays where it is while its collider is in
+    // the world, and a removed collider's goes to the next one that comes.
+    struct RayTargets {
+        std::vector<std::unique_ptr<RayTarget[]>> blocks;
+        std::vector<RayTarget*> free;
+        static constexpr size_t kBlock = 256;
+        RayTarget* Take(ColliderSlot& s) {
+            if (free.empty()) {
+                blocks.push_back(std::make_unique<RayTarget[]>(kBlock));
+                for (size_t i = kBlock; i-- > 0;) free.push_back(&blocks.back()[i]);
+            }
+            RayTarget* t = free.back();
+            free.pop_back();
+            *t = RayTarget{};
+            t->slot = &s;
+            return t;
+        }
+    } rayTargets;  // before the colliders, which give theirs back as they go
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
     std::vector<std::unique_ptr<BodySlot>> bodies;
     ObjectTable<BodySlot> bodyByObject;
@@ -559,7 +617,7 @@ struct PhysicsWorld::Impl {
         }
         std::unique_ptr<btCollisionShape> old = std::move(s.shape);
         s.shape = std::move(shape);
-        s.simpleReady = false;
+        s.target->simpleReady = false;
         switch (s.kind) {
             case Collider::Shape::Box:
                 s.shapeHalfExtents = FromBt(static_cast<const btBoxShape&>(*s.shape).getHalfExtentsWithMargin());
@@ -628,17 +686,17 @@ struct PhysicsWorld::Impl {
         const Quat r = o.rotation();
         const Vec3 origin = o.position() + r * (o.lossyScale() * s.collider->center);
         s.xform = btTransform(ToBt(r), ToBt(origin));
-        s.simpleReady = false;
+        s.target->simpleReady = false;
         Vec3 gridMin, gridMax;
         GridBoxOf(s, gridMin, gridMax);
         if (s.inPartsGrid != s.deferrable) {
-            (s.inPartsGrid ? partsGrid : rayGrid).Remove(&s, s.gridPlace);
+            (s.inPartsGrid ? partsGrid : rayGrid).Remove(s.target, s.gridPlace);
             s.inPartsGrid = s.deferrable;
         }
         if (s.inPartsGrid) partsLayers |= LayerBit(o.layer);
         // Room to spare: a walking enemy's box is filed again every few steps, not every step.
         constexpr float kGridSpare = 0.15f;
-        (s.inPartsGrid ? partsGrid : rayGrid).Put(&s, s.gridPlace, gridMin, gridMax, kGridSpare);
+        (s.inPartsGrid ? partsGrid : rayGrid).Put(s.target, s.gridPlace, gridMin, gridMax, kGridSpare);
         // Bullet's boxes of a box, sphere or capsule outside a body wait (see queryBoxesWaiting);
         // volumes, meshes and body parts place theirs at once.
         const bool canWait = !s.isTrigger && s.kind != Collider::Shape::Mesh && !s.body;
@@ -735,8 +793,8 @@ struct PhysicsWorld::Impl {
     void PlaceQueryBoxesIn(const Vec3& min, const Vec3& max) {
         if (queryBoxesWaiting.empty()) return;
         constexpr int kMaxColumns = 64;
-        if (!rayGrid.VisitArea(min, max, kMaxColumns, [&](ColliderSlot* c) {
-                if (c->queryBoxWaits != ColliderSlot::kNotWaiting) PlaceQueryBox(*c);
+        if (!rayGrid.VisitArea(min, max, kMaxColumns, [&](RayTarget* t) {
+                if (ColliderSlot* c = t->slot; c->queryBoxWaits != ColliderSlot::kNotWaiting) PlaceQueryBox(*c);
             }))
             PlaceAllQueryBoxes();
     }
@@ -945,7 +1003,7 @@ struct PhysicsWorld::Impl {
     void Defer(ColliderSlot& s) {
         looseBoundsDirty = true;
         if (s.stale) return;
-        s.stale = true;
+        s.SetStale(true);
         BodySlot& b = *s.body;
         if (!b.loose) {
             b.loose = true;
@@ -1010,7 +1068,7 @@ struct PhysicsWorld::Impl {
         b.moved = true;
         for (ColliderSlot* c : b.colliders)
             if (c->stale) {
-                c->stale = false;
+                c->SetStale(false);
                 SyncCollider(*c, false);
             }
     }
@@ -1220,7 +1278,7 @@ struct PhysicsWorld::Impl {
         const uint32_t changes = ObjectLayer::changes();
         if (changes == layerChangesNoted) return;
         layerChangesNoted = changes;
-        for (auto& c : colliders) c->layerBit = LayerBit(c->object->layer);
+        for (auto& c : colliders) c->SetLayerBit(LayerBit(c->object->layer));
     }
 
     // The layers of the colliders in partsGrid, read again after a layer changed anywhere.
@@ -1243,7 +1301,9 @@ struct PhysicsWorld::Impl {
         s.serial = nextSerial++;
         s.kind = c.shape();
         s.isTrigger = c.isTrigger;
-        s.layerBit = LayerBit(s.object->layer);
+        s.target = rayTargets.Take(s);
+        s.targetsFree = &rayTargets.free;
+        s.SetLayerBit(LayerBit(s.object->layer));
         s.query.setUserPointer(&s);
         s.query.setActivationState(DISABLE_DEACTIVATION);
         s.index = colliders.size();
@@ -1270,7 +1330,7 @@ struct PhysicsWorld::Impl {
     void DetachCollider(ColliderSlot& s) {
         StopWaiting(s.queryBoxWaits, queryBoxesWaiting, &ColliderSlot::queryBoxWaits);
         StopWaiting(s.solidBoxWaits, solidBoxesWaiting, &ColliderSlot::solidBoxWaits);
-        (s.inPartsGrid ? partsGrid : rayGrid).Remove(&s, s.gridPlace);
+        (s.inPartsGrid ? partsGrid : rayGrid).Remove(s.target, s.gridPlace);
         if (s.query.getBroadphaseHandle()) RemoveQuery(s);
         if (s.solid) {
             dynWorld.removeCollisionObject(s.solid.get());
@@ -1299,7 +1359,7 @@ struct PhysicsWorld::Impl {
         }
         previous.resize(kept);
         DetachCollider(s);
-        s.dead = true;
+        s.SetDead();
         for (ColliderSlot** link = &collidersByObject[*s.object]; *link; link = &(*link)->nextOnObject)
             if (*link == &s) {
                 *link = s.nextOnObject;
@@ -1949,9 +2009,9 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     const Vec3 to = origin + unit * reach;
     auto cast = [&](NearestRayHit& cb) {
         if (reach <= kGridRayLength) {
-            impl_->rayGrid.Walk(origin, unit, reach, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
+            impl_->rayGrid.Walk(origin, unit, reach, [&](const RayTarget* t, float) { return cb.Offer(t); });
             if (layerMask & impl_->PartsLayers())
-                impl_->partsGrid.Walk(origin, unit, cb.nearest, [&](const ColliderSlot* c, float) { return cb.Offer(c); });
+                impl_->partsGrid.Walk(origin, unit, cb.nearest, [&](const RayTarget* t, float) { return cb.Offer(t); });
         } else {
             impl_->PlaceAllQueryBoxes();
             impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);

@@ -22,13 +22,15 @@ struct ShapeRayHit {
 };
 
 // A simple shape in world space.
+// What a box or a sphere reads comes first (48 bytes), so that one lying at the start of a
+// cache line is read in one.
 struct SimpleShape {
     enum class Kind { Box, Sphere, Capsule };
     Kind kind = Kind::Sphere;
+    float radius = 0;     // sphere, capsule
     Vec3 center{0};       // box, sphere
     Quat rotation{1, 0, 0, 0};  // box
     Vec3 halfExtents{0};  // box
-    float radius = 0;     // sphere, capsule
     Vec3 a{0}, b{0};      // capsule: the ends of its inner segment
 };
 
