@@ -6,9 +6,11 @@
 // (floors, walls) are kept aside and offered to every ray. Each column keeps, beside every
 // item, the ground plan of the box the item was filed by (its own box and some room to spare),
 // so a ray passes by the items it cannot meet without reading them: in a crowd most of a
-// short ray's candidates stand beside it, and each item read is a trip to memory. Moving within its filed
-// box costs an item a comparison; columns are made as items reach them and kept (no
-// allocation once a level has been walked over).
+// short ray's candidates stand beside it, and each item read is a trip to memory. A column
+// keeps its items four to a block, their ground plans side by side, and a ray tests the four at
+// once: a gathered horde's columns hold a dozen or two each. Moving within its filed box costs
+// an item a comparison; columns are made as items reach them and kept (no allocation once a
+// level has been walked over).
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,10 @@
 #include <limits>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/base/Math.h"
 
@@ -73,6 +79,35 @@ struct GridSegment {
         };
         return slab(along[0], origin.x, inverse.x, minX, maxX) && slab(along[2], origin.z, inverse.z, minZ, maxZ) && enter <= leave;
     }
+
+    // MeetsPlan for four ground plans at once (lane i of each array is one plan): bit i of the
+    // result is MeetsPlan of plan i. Every lane takes the same steps as MeetsPlan, so each
+    // answer is the same.
+    unsigned MeetsPlans(const float* minX, const float* minZ, const float* maxX, const float* maxZ, float length) const {
+#if defined(__SSE2__)
+        __m128 enter = _mm_setzero_ps(), leave = _mm_set1_ps(length);
+        __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        const auto slab = [&](bool moves, float from, float inv, const float* lo, const float* hi) {
+            const __m128 f = _mm_set1_ps(from), l = _mm_load_ps(lo), h = _mm_load_ps(hi);
+            if (!moves) {
+                inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpge_ps(f, l), _mm_cmple_ps(f, h)));
+                return;
+            }
+            const __m128 i = _mm_set1_ps(inv);
+            const __m128 a = _mm_mul_ps(_mm_sub_ps(l, f), i), b = _mm_mul_ps(_mm_sub_ps(h, f), i);
+            enter = _mm_max_ps(enter, _mm_min_ps(a, b));
+            leave = _mm_min_ps(leave, _mm_max_ps(a, b));
+        };
+        slab(along[0], origin.x, inverse.x, minX, maxX);
+        slab(along[2], origin.z, inverse.z, minZ, maxZ);
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(inside, _mm_cmple_ps(enter, leave))));
+#else
+        unsigned meets = 0;
+        for (int i = 0; i < 4; ++i)
+            if (MeetsPlan(minX[i], minZ[i], maxX[i], maxZ[i], length)) meets |= 1u << i;
+        return meets;
+#endif
+    }
 };
 
 template <typename Item>
@@ -117,7 +152,7 @@ public:
             Erase(aside_, item);
         } else {
             for (int z = place.z0; z <= place.z1; ++z)
-                for (int x = place.x0; x <= place.x1; ++x) Erase(MakeCell(x, z), item);
+                for (int x = place.x0; x <= place.x1; ++x) MakeCell(x, z).Erase(item);
         }
         place.filed = false;
     }
@@ -144,7 +179,7 @@ public:
         for (Columns scout = columns; fetched < kAhead && scout.entered <= reach; scout.Next())
             if (Indexed(scout.x, scout.z, ahead[fetched])) __builtin_prefetch(&index_[ahead[fetched++]]);
         for (int i = 0; i < fetched; ++i)
-            if (const std::vector<Entry>& cell = index_[ahead[i]]; !cell.empty()) __builtin_prefetch(cell.data());
+            if (const Cell& cell = index_[ahead[i]]; !cell.empty()) __builtin_prefetch(cell.blocks.data());
         // The walk steps one column along x or z at a time, never back, so the columns it
         // crosses of an item's block of columns follow each other: an item filed in the column
         // before was looked at there. (Its box, missed at that reach, is missed at every
@@ -152,11 +187,21 @@ public:
         int lastX = columns.x + kWidest, lastZ = columns.z;  // in no block of columns that holds the first
         while (columns.entered <= reach) {
             const int x = columns.x, z = columns.z;
-            if (const std::vector<Entry>* cell = FindCell(x, z)) {
+            if (const Cell* cell = FindCell(x, z)) {
                 const int dx = lastX - x, dz = lastZ - z;
-                for (const Entry& e : *cell) {
-                    if (dx >= e.west && dx <= e.east && dz >= e.south && dz <= e.north) continue;
-                    if (e.Meets(segment, reach)) reach = visit(e.item, reach);
+                for (size_t b = 0, left = cell->size; left > 0; ++b, left -= std::min<size_t>(left, 4)) {
+                    const Block& k = cell->blocks[b];
+                    // The four plans are tested at the reach the block began with; one met there
+                    // is tested again (as it would have been on its own) once a nearer hit
+                    // shortened the reach.
+                    const float tested = reach;
+                    for (unsigned meets = segment.MeetsPlans(k.minX, k.minZ, k.maxX, k.maxZ, reach) & LanesOf(left); meets;
+                         meets &= meets - 1) {
+                        const int i = __builtin_ctz(meets);
+                        if (dx >= k.west[i] && dx <= k.east[i] && dz >= k.south[i] && dz <= k.north[i]) continue;
+                        if (reach != tested && !segment.MeetsPlan(k.minX[i], k.minZ[i], k.maxX[i], k.maxZ[i], reach)) continue;
+                        reach = visit(k.item[i], reach);
+                    }
                 }
             }
             lastX = x;
@@ -174,7 +219,7 @@ public:
     }
     void FetchColumnItems(const Vec3& origin) const {
         if (size_t at; Near(origin.x) && Near(origin.z) && Indexed(Column(origin.x), Column(origin.z), at))
-            if (const std::vector<Entry>& cell = index_[at]; !cell.empty()) __builtin_prefetch(cell.data());
+            if (const Cell& cell = index_[at]; !cell.empty()) __builtin_prefetch(cell.blocks.data());
     }
 
     // Offers `visit(item)` every item whose filed box's ground plan meets that of the world box
@@ -190,10 +235,12 @@ public:
             if (meets(e)) visit(e.item);
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x)
-                if (const std::vector<Entry>* cell = FindCell(x, z))
-                    for (const Entry& e : *cell)
+                if (const Cell* cell = FindCell(x, z))
+                    for (size_t i = 0; i < cell->size; ++i) {
+                        const Entry e = cell->at(i);
                         // Offered in the first column of the area that it is filed in.
                         if (x == std::max(x0, x + e.west) && z == std::max(z0, z + e.south) && meets(e)) visit(e.item);
+                    }
         return true;
     }
 
@@ -242,6 +289,55 @@ private:
         }
     };
 
+    // Four entries of a column, field by field (lane i of each array is one entry).
+    struct alignas(16) Block {
+        float minX[4], minZ[4], maxX[4], maxZ[4];
+        Item* item[4];
+        int8_t west[4], south[4], east[4], north[4];
+    };
+
+    // A column's entries in the order they were filed, as a list of Entry would keep them (an
+    // entry taken out is replaced by the last one).
+    struct Cell {
+        std::vector<Block> blocks;
+        size_t size = 0;
+
+        bool empty() const { return size == 0; }
+        Entry at(size_t i) const {
+            const Block& k = blocks[i / 4];
+            const size_t l = i % 4;
+            return Entry{k.item[l], k.minX[l], k.minZ[l], k.maxX[l], k.maxZ[l], k.west[l], k.south[l], k.east[l], k.north[l]};
+        }
+        void Set(size_t i, const Entry& e) {
+            Block& k = blocks[i / 4];
+            const size_t l = i % 4;
+            k.item[l] = e.item;
+            k.minX[l] = e.minX;
+            k.minZ[l] = e.minZ;
+            k.maxX[l] = e.maxX;
+            k.maxZ[l] = e.maxZ;
+            k.west[l] = e.west;
+            k.south[l] = e.south;
+            k.east[l] = e.east;
+            k.north[l] = e.north;
+        }
+        void push_back(const Entry& e) {
+            if (size % 4 == 0) blocks.emplace_back();
+            Set(size++, e);
+        }
+        void Erase(const Item* item) {
+            for (size_t i = 0; i < size; ++i)
+                if (blocks[i / 4].item[i % 4] == item) {
+                    Set(i, at(size - 1));
+                    if (--size % 4 == 0) blocks.pop_back();
+                    return;
+                }
+        }
+    };
+
+    // Bit i set for each of the first `count` lanes of a block (all four from four on).
+    static unsigned LanesOf(size_t count) { return count >= 4 ? 0xfu : (1u << count) - 1; }
+
     // The columns of the area walked so far lie side by side in index_ (a level's few thousand
     // columns, found without a hash, a ray's neighbouring columns often in one cache line);
     // columns far outside it (a body flung away) in cells_.
@@ -255,13 +351,13 @@ private:
         return true;
     }
 
-    const std::vector<Entry>* FindCell(int x, int z) const {
+    const Cell* FindCell(int x, int z) const {
         if (size_t at; Indexed(x, z, at)) return &index_[at];
         const auto it = cells_.find(Key(x, z));
         return it == cells_.end() ? nullptr : &it->second;
     }
 
-    std::vector<Entry>& MakeCell(int x, int z) {
+    Cell& MakeCell(int x, int z) {
         size_t at;
         if (Indexed(x, z, at)) return index_[at];
         if (const auto it = cells_.find(Key(x, z)); it != cells_.end()) return it->second;
@@ -282,7 +378,7 @@ private:
         }
         const int64_t width = x1 - x0 + 1, depth = z1 - z0 + 1;
         if (width * depth > kMaxIndexed) return;
-        std::vector<std::vector<Entry>> grown(static_cast<size_t>(width * depth));
+        std::vector<Cell> grown(static_cast<size_t>(width * depth));
         for (int64_t iz = 0; iz < indexDepth_; ++iz)
             for (int64_t ix = 0; ix < indexWidth_; ++ix)
                 grown[static_cast<size_t>((iz + indexZ_ - z0) * width + (ix + indexX_ - x0))] =
@@ -316,9 +412,9 @@ private:
             }
     }
 
-    std::vector<std::vector<Entry>> index_;  // indexWidth_ x indexDepth_ columns from (indexX_, indexZ_)
+    std::vector<Cell> index_;  // indexWidth_ x indexDepth_ columns from (indexX_, indexZ_)
     int64_t indexX_ = 0, indexZ_ = 0, indexWidth_ = 0, indexDepth_ = 0;
-    std::unordered_map<uint64_t, std::vector<Entry>> cells_;
+    std::unordered_map<uint64_t, Cell> cells_;
     std::vector<Entry> aside_;
 };
 
