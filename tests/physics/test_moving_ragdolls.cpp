@@ -139,6 +139,77 @@ TEST(MovingRagdolls, EveryQueryFindsTheLimbsWhereTheirBonesNowStand) {
     EXPECT_GT(touchingSteps, 5);
 }
 
+// A dense crowd, as a horde gathers round the player: short rays (which walk the ray grid's
+// columns) must meet exactly what the same rays cast past the grid's length (which walk
+// Bullet's tree) meet first, the same collider at the same distance, to the bit. Columns hold
+// many items here and they come and go as the crowd moves, enemies are destroyed and one is
+// switched off and on. Rays: sight rays from inside each root box along its heading, and rays
+// anywhere in the crowd on all layers and on the limbs' layer. (The two walks offer colliders
+// in different orders, so no ray may meet two faces in one plane: the roots' tops are level
+// with each other, so the rays start below them, and the hips are tilted.)
+TEST(MovingRagdolls, ShortRaysInADenseCrowdMeetWhatLongRaysMeetFirst) {
+    std::mt19937 rng(23);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    constexpr int kEnemies = 60;
+    constexpr float kSide = 3;  // the crowd stands on [-kSide, kSide]², about 1.7 enemies a square metre
+    std::string objects;
+    for (int i = 0; i < kEnemies; ++i) {
+        const float x = uniform(-kSide, kSide), z = uniform(-kSide, kSide);
+        objects += (i ? ", " : "") + Enemy(i, x, z, "[1, 1, 1]");
+    }
+    TestEngine t;
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [)" + objects + "]}"));
+    std::vector<GameObject*> roots;
+    for (int i = 0; i < kEnemies; ++i) roots.push_back(t.Find(fmt::format("E{}", i)));
+    int compared = 0, hits = 0, limbHits = 0;
+    auto compare = [&](const Vec3& origin, const Vec3& direction, float length, uint32_t mask, const std::string& where) {
+        RaycastHit shortHit, longHit;
+        const bool shortFound = Raycast(t.scene(), origin, direction, shortHit, length, mask);
+        const bool longFound = Raycast(t.scene(), origin, direction, longHit, 1000, mask);
+        // A long ray's first hit right at the short one's end may fall either side of it.
+        if (longFound && std::abs(longHit.distance - length) < 1e-4f) return;
+        ++compared;
+        const bool within = longFound && longHit.distance < length;
+        ASSERT_EQ(shortFound, within) << where;
+        if (!shortFound) return;
+        ++hits;
+        if (shortHit.gameObject->layer == 9) ++limbHits;
+        EXPECT_EQ(shortHit.collider.get(), longHit.collider.get()) << where;
+        EXPECT_EQ(shortHit.distance, longHit.distance) << where;
+        EXPECT_EQ(shortHit.normal, longHit.normal) << where;
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+        for (size_t i = 0; i < roots.size(); ++i) {
+            GameObject* root = roots[i];
+            const Vec3 step(uniform(-0.3f, 0.3f), 0, uniform(-0.3f, 0.3f));
+            root->SetPosition(glm::clamp(root->position() + step, Vec3(-kSide, 0, -kSide), Vec3(kSide, 0, kSide)));
+            root->SetRotation(EulerDegrees(0, uniform(-180, 180), 0));
+            root->FindChild("Hips")->SetLocalRotation(EulerDegrees(uniform(-20, 20), 0, uniform(-20, 20)));
+            root->FindChild("Hips/Leg")->SetLocalRotation(EulerDegrees(uniform(-60, 60), 0, uniform(-20, 20)));
+        }
+        if (frame % 10 == 9) {
+            t.scene().Destroy(roots.back());
+            roots.pop_back();
+        }
+        if (frame == 12) roots[0]->GetComponent<Collider>()->SetEnabled(false);
+        if (frame == 20) roots[0]->GetComponent<Collider>()->SetEnabled(true);
+        for (size_t i = 0; i < roots.size(); ++i) {
+            const GameObject& root = *roots[i];
+            compare(root.position() + Vec3(0, 1.5f, 0), root.forward(), 2, LayerBit(11), fmt::format("frame {} sight of {}", frame, root.name));
+        }
+        for (int r = 0; r < 30; ++r) {
+            const Vec3 origin(uniform(-kSide - 1, kSide + 1), uniform(0.2f, 1.7f), uniform(-kSide - 1, kSide + 1));
+            const Vec3 direction = glm::normalize(Vec3(uniform(-1, 1), uniform(-0.3f, 0.3f), uniform(-1, 1)));
+            compare(origin, direction, uniform(0.5f, 6), r % 2 ? kAllLayers : LayerBit(9), fmt::format("frame {} ray {}", frame, r));
+        }
+        t.Run(1, 0.02f);
+    }
+    // Busy enough to test something: most sight rays meet a neighbour, and limbs are met.
+    EXPECT_GT(compared, 3000);
+    EXPECT_GT(hits, compared / 2);
+    EXPECT_GT(limbHits, 100);
+}
+
 // A limb taken from its enemy and put under another object, then the enemy destroyed: the limb
 // is still found where it now stands.
 TEST(MovingRagdolls, ALimbMovedUnderAnotherObjectIsFoundAfterItsEnemyWent) {
