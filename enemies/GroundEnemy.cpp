@@ -28,11 +28,10 @@ void GroundEnemy::PrefetchHookReads() const {
 }
 
 SightHit CastSight(const GameObject& self, float length) {
-    RaycastHit hit;
     const Vec3 origin = self.position() + Vec3(0, kSightHeight, 0);
-    if (!Raycast(self.scene(), origin, self.forward(), hit, length, LayerBit(11))) return SightHit::Nothing;
-    const GameObject* other = hit.gameObject.TryGet();
-    return other && other->tag == "Player" ? SightHit::Player : SightHit::Other;
+    const GameObject* other = RaycastObject(self.scene(), origin, self.forward(), length, LayerBit(11));
+    if (!other) return SightHit::Nothing;
+    return other->tag == "Player" ? SightHit::Player : SightHit::Other;
 }
 
 bool GroundEnemy::CountDown() {

@@ -16,6 +16,14 @@ bool Raycast(const Scene& scene, const Vec3& origin, const Vec3& direction, floa
     return world && world->Raycast(origin, direction, nullptr, maxDistance, layerMask);
 }
 
+const GameObject* RaycastObject(const Scene& scene, const Vec3& origin, const Vec3& direction, float maxDistance,
+                                uint32_t layerMask) {
+    PhysicsWorld* world = PhysicsWorld::Of(scene);
+    const GameObject* object = nullptr;
+    if (world) world->Raycast(origin, direction, nullptr, maxDistance, layerMask, &object);
+    return object;
+}
+
 int OverlapSphere(const Scene& scene, const Vec3& center, float radius, std::span<Collider*> out, uint32_t layerMask) {
     PhysicsWorld* world = PhysicsWorld::Of(scene);
     return world ? world->OverlapSphere(center, radius, out, layerMask) : 0;

@@ -45,6 +45,11 @@ bool Raycast(const Scene& scene, const Vec3& origin, const Vec3& direction, Rayc
 // The same without a result, for line-of-sight tests.
 bool Raycast(const Scene& scene, const Vec3& origin, const Vec3& direction,
              float maxDistance = kInfinity, uint32_t layerMask = kDefaultRaycastLayers);
+// The same giving only the object hit (null when nothing was), for rays cast by the thousand
+// whose callers only look at what they met (an enemy's sight ray): no reference is made, nor
+// looked up. The object may be read at once, not kept.
+const GameObject* RaycastObject(const Scene& scene, const Vec3& origin, const Vec3& direction, float maxDistance,
+                                uint32_t layerMask = kDefaultRaycastLayers);
 
 // Every collider on a layer in `layerMask` that touches the sphere of `radius` (>= 0) around
 // `center`, trigger volumes included, in a stable order (the order the colliders entered the

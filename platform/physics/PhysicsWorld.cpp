@@ -93,6 +93,10 @@ struct alignas(64) RayTarget {
     // A box, sphere or capsule as the exact tests take it, where it now stands (see
     // SimpleShapeOf; a placement makes it from the collider's pose).
     SimpleShape simple;
+    // The collider's component and object, whose lines a hit is about to read (fetched as a
+    // ray finds a nearer hit, while it looks on).
+    const Collider* collider = nullptr;
+    const GameObject* object = nullptr;
 };
 static_assert(offsetof(RayTarget, simple) + offsetof(SimpleShape, a) <= 64, "a box or sphere must fit in one cache line");
 
@@ -336,6 +340,9 @@ struct NearestRayHit : btBroadphaseRayCallback {
             nearest = h.distance;
             hit = t->slot;
             normal = h.normal;
+            __builtin_prefetch(t->slot);
+            __builtin_prefetch(t->collider);
+            GameObject::PrefetchIdentity(t->object);
         }
         return nearest;
     }
@@ -437,6 +444,8 @@ struct PhysicsWorld::Impl {
             free.pop_back();
             *t = RayTarget{};
             t->slot = &s;
+            t->collider = s.collider;
+            t->object = s.object;
             return t;
         }
     } rayTargets;  // before the colliders, which give theirs back as they go
@@ -1995,7 +2004,9 @@ void PhysicsWorld::SetGravity(const Vec3& g) {
     for (auto& b : impl_->bodies) b->applied = false;
 }
 
-bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, uint32_t layerMask) {
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, uint32_t layerMask,
+                           const GameObject** object) {
+    if (object) *object = nullptr;
     const float len = glm::length(direction);
     if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0) || !std::isfinite(origin.x + origin.y + origin.z))
         return false;
@@ -2032,6 +2043,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
         impl_->rayLines.push_back({origin, stop, cb.hit ? Color{1, 0, 0, 1} : Color{0.5f, 0.5f, 0.5f, 1}});
     }
     if (!cb.hit) return false;
+    if (object) *object = cb.hit->object;
     if (hit) {
         hit->collider = cb.hit->collider;
         hit->gameObject = cb.hit->object;

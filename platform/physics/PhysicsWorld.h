@@ -64,7 +64,9 @@ public:
     void SetGravity(const Vec3& g);  // m/s², default (0, -9.81, 0)
 
     // --- Queries (see Physics.h) ------------------------------------------------------------
-    bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, uint32_t layerMask);
+    // `object`, when given, is set to the object hit (null when nothing was).
+    bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, uint32_t layerMask,
+                 const GameObject** object = nullptr);
     int OverlapSphere(const Vec3& center, float radius, std::span<Collider*> out, uint32_t layerMask);
 
     // Rays and trigger contacts test boxes, spheres and capsules with exact code of ours (tens

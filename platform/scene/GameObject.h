@@ -135,6 +135,14 @@ public:
         __builtin_prefetch(at + kPoseBytesEnd - 1, 1);
     }
     static constexpr size_t kPoseBytesBegin = 128, kPoseBytesEnd = 168;
+    // Asks the processor to fetch what a query that met the object at `object` reads of it (its
+    // handle, name and tag, and whether it is being destroyed). A hint, as the two above.
+    static void PrefetchIdentity(const GameObject* object) {
+        const char* at = reinterpret_cast<const char*>(object);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(&object->destroying_);
+    }
     // Bumped by every change of this object's local transform or parent, so that systems that
     // mirror objects (physics) can skip the ones that did not move (see Scene::TakeMovedObjects).
     uint32_t transformVersion() const { return transformVersion_; }
