@@ -117,6 +117,7 @@ struct alignas(64) ColliderSlot {
     bool stale = false;
     bool inPartsGrid = false;  // filed in the ray grid of body parts (Impl::partsGrid)
     bool isTrigger = false;  // as the shape was built (the fields below too), to see what changed
+    bool hasSolid = false;   // `solid` (below) is there
     Collider::Shape kind = Collider::Shape::Box;
     uint32_t layerBit = 0;  // LayerBit of its object's layer as the world last read it (Impl::NoteLayers)
     Vec3 center{0};
@@ -124,6 +125,15 @@ struct alignas(64) ColliderSlot {
     // What rays read of it (its shape where it now stands among them), in Impl's store; the
     // ray grids file this.
     RayTarget* target = nullptr;
+    // Where the ray grid files it and where it waits (below): in the same cache line as
+    // `target`, so that placing a moved root box reads the slot's first two lines only.
+    RayGridPlace gridPlace;
+    // A moved box, sphere or capsule that is not a body's part keeps its old boxes in Bullet's
+    // query tree and, until a falling body comes near, in the simulation's (see Impl::queryBoxesWaiting):
+    // where it is listed, or kNotWaiting.
+    uint32_t queryBoxWaits = kNotWaiting;
+    uint32_t solidBoxWaits = kNotWaiting;
+    static constexpr uint32_t kNotWaiting = static_cast<uint32_t>(-1);
     uint64_t serial = 0;  // order of entry into the world
     size_t index = 0;     // in Impl::colliders
 
@@ -134,7 +144,6 @@ struct alignas(64) ColliderSlot {
     // short ray in a horde are limbs on layers it does not ask for, and their components need
     // not be read.
     bool FindableIn(uint32_t mask) const { return !dead && !stale && (layerBit & mask) && !collider->destroying(); }
-    RayGridPlace gridPlace;  // where the ray grid files it
 
     std::vector<RayTarget*>* targetsFree = nullptr;  // where `target` goes back when the slot is freed
     ~ColliderSlot() {
@@ -147,12 +156,6 @@ struct alignas(64) ColliderSlot {
     void SetStale(bool v) { stale = target->stale = v; }
     void SetLayerBit(uint32_t bit) { layerBit = target->layerBit = bit; }
     void SetDead() { dead = target->dead = true; }
-    // A moved box, sphere or capsule that is not a body's part keeps its old boxes in Bullet's
-    // query tree and, until a falling body comes near, in the simulation's (see Impl::queryBoxesWaiting):
-    // where it is listed, or kNotWaiting.
-    size_t queryBoxWaits = kNotWaiting;
-    size_t solidBoxWaits = kNotWaiting;
-    static constexpr size_t kNotWaiting = static_cast<size_t>(-1);
 
     btCollisionObject query;                    // in the query world: rays, overlaps, triggers
     std::unique_ptr<btCollisionShape> shape;
@@ -653,6 +656,7 @@ struct PhysicsWorld::Impl {
     void UpdateSolidCopy(ColliderSlot& s) {
         if (WantsSolid(s) && !s.solid) {
             s.solid = std::make_unique<btCollisionObject>();
+            s.hasSolid = true;
             s.solid->setCollisionShape(s.shape.get());
             s.solid->setWorldTransform(s.xform);
             s.solid->setUserPointer(&s);
@@ -665,6 +669,7 @@ struct PhysicsWorld::Impl {
             StopWaiting(s.solidBoxWaits, solidBoxesWaiting, &ColliderSlot::solidBoxWaits);
             dynWorld.removeCollisionObject(s.solid.get());
             s.solid.reset();
+            s.hasSolid = false;
         }
     }
 
@@ -708,14 +713,14 @@ struct PhysicsWorld::Impl {
         (s.inPartsGrid ? partsGrid : rayGrid).Put(s.target, s.gridPlace, gridMin, gridMax, kGridSpare);
         // Bullet's boxes of a box, sphere or capsule outside a body wait (see queryBoxesWaiting);
         // volumes, meshes and body parts place theirs at once.
+        // (A collider placed before its query object is in the query world, as a new one is,
+        // waits or is placed to no effect: AddQuery takes the pose and ends the wait.)
         const bool canWait = !s.isTrigger && s.kind != Collider::Shape::Mesh && !s.body;
-        if (s.query.getBroadphaseHandle()) {
-            if (canWait)
-                Wait(s, s.queryBoxWaits, queryBoxesWaiting);
-            else
-                PlaceQueryBox(s);
-        }
-        if (s.solid) {
+        if (canWait)
+            Wait(s, s.queryBoxWaits, queryBoxesWaiting);
+        else
+            PlaceQueryBox(s);
+        if (s.hasSolid) {
             if (canWait)
                 Wait(s, s.solidBoxWaits, solidBoxesWaiting);
             else
@@ -753,13 +758,13 @@ struct PhysicsWorld::Impl {
 
     // --- Bullet's boxes that wait -----------------------------------------------------------
 
-    static void Wait(ColliderSlot& s, size_t& at, std::vector<ColliderSlot*>& list) {
+    static void Wait(ColliderSlot& s, uint32_t& at, std::vector<ColliderSlot*>& list) {
         if (at != ColliderSlot::kNotWaiting) return;
-        at = list.size();
+        at = static_cast<uint32_t>(list.size());
         list.push_back(&s);
     }
 
-    static void StopWaiting(size_t& at, std::vector<ColliderSlot*>& list, size_t ColliderSlot::*member) {
+    static void StopWaiting(uint32_t& at, std::vector<ColliderSlot*>& list, uint32_t ColliderSlot::*member) {
         if (at == ColliderSlot::kNotWaiting) return;
         ColliderSlot* last = list.back();
         list[at] = last;
@@ -1344,6 +1349,7 @@ struct PhysicsWorld::Impl {
         if (s.solid) {
             dynWorld.removeCollisionObject(s.solid.get());
             s.solid.reset();
+            s.hasSolid = false;
         }
         if (s.collider && s.collider->slot_ == &s) {
             s.collider->slot_ = nullptr;
