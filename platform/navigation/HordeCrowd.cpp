@@ -3,7 +3,6 @@
 #include <DetourCommon.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -61,13 +60,6 @@ int AddNeighbour(int index, float distSqr, dtCrowdNeighbour* neis, int n, int ma
     for (; i > 0 && distSqr <= neis[i - 1].dist; --i) neis[i] = neis[i - 1];
     neis[i] = {index, distSqr};
     return std::min(n + 1, max);
-}
-
-// The largest float below `d` for a distance (d itself when it is not a number), so that
-// `x > JustUnder(d)` is `x >= d`.
-float JustUnder(float d) {
-    if (d > 0) return std::bit_cast<float>(std::bit_cast<uint32_t>(d) - 1);
-    return d == 0 ? -1.0f : d;
 }
 
 // Toward the next corner, bent toward the one after it so that the agent cuts its turns.
@@ -365,16 +357,11 @@ void HordeCrowd::OptimizeTopology(dtCrowd& crowd, dtNavMeshQuery& query, float d
 // range, so that a query reads at most five runs of cells, each cut to the range's circle.
 void HordeCrowd::BuildGrid() {
     const size_t n = active_.size();
-    spots_.resize(n);
     items_.resize(n);
     cellOf_.resize(n);
     float widest = kNarrowestCell;
     float minX = HUGE_VALF, maxX = -HUGE_VALF, minZ = HUGE_VALF, maxZ = -HUGE_VALF;
-    for (size_t i = 0; i < n; ++i) {
-        const dtCrowdAgent* ag = active_[i];
-        Body& body = bodies_[static_cast<size_t>(activeIndex_[i])];
-        dtVcopy(body.pos, ag->npos);
-        body.radius = ag->params.radius;
+    for (const dtCrowdAgent* ag : active_) {
         widest = std::max(widest, ag->params.collisionQueryRange);
         minX = std::min(minX, ag->npos[0]);
         maxX = std::max(maxX, ag->npos[0]);
@@ -391,8 +378,6 @@ void HordeCrowd::BuildGrid() {
     while (cellsAcross(maxX - minX, cell) * cellsAcross(maxZ - minZ, cell) > most && std::isfinite(cell)) cell *= 2;
     cell_ = cell;
     perCell_ = std::isfinite(cell) ? 1.0f / cell : 0.0f;
-    // Room for the rounding between a cell's edges and where its agents were binned.
-    slack_ = 1e-3f * cell + 2e-5f * std::max({std::abs(minX), std::abs(maxX), std::abs(minZ), std::abs(maxZ)});
     originX_ = minX;
     originZ_ = minZ;
     columns_ = static_cast<int>(std::clamp(cellsAcross(maxX - minX, cell), 1.0, most));
@@ -411,169 +396,54 @@ void HordeCrowd::BuildGrid() {
     // starts are put back one place on.
     for (size_t i = n; i-- > 0;) {
         const dtCrowdAgent& ag = *active_[i];
-        const uint32_t k = --cellStart_[cellOf_[i] + 1];
-        spots_[k] = {ag.npos[0], ag.npos[2]};
-        items_[k] = {ag.npos[1], ag.params.height, activeIndex_[i], static_cast<int>(i)};
+        items_[--cellStart_[cellOf_[i] + 1]] = {ag.npos[0], ag.npos[2], ag.npos[1], ag.params.height,
+                                               static_cast<int>(&ag - base_), static_cast<int>(i)};
     }
     for (size_t k = 0; k < cells; ++k) cellStart_[k] = cellStart_[k + 1];
     cellStart_[cells] = static_cast<uint32_t>(n);
 }
 
-// The run of items in `row` that the circle of `range` round (x, z) reaches; once a list of
-// neighbours is full (`last`, its last's squared distance, not negative), only the part that
-// can hold one nearer than the last. False when none of the row can.
-bool HordeCrowd::RowRun(int row, float x, float z, float range, float last, uint32_t& begin, uint32_t& end) const {
-    const float low = originZ_ + static_cast<float>(row) * cell_, high = low + cell_;
-    const float across = z < low ? low - z : z > high ? z - high : 0.0f;
-    if (across > range) return false;
-    const float half = std::sqrt(range * range - across * across);
-    float reach = half;
-    if (last >= 0) {
-        const float nearest = std::max(across - slack_, 0.0f);
-        if (nearest * nearest > last) return false;
-        reach = std::min(half, std::sqrt(last - nearest * nearest) + slack_);
-    }
-    const uint32_t* rowStart = &cellStart_[static_cast<size_t>(row) * static_cast<size_t>(columns_)];
-    begin = rowStart[Column(x - reach)];
-    end = rowStart[Column(x + reach) + 1];
-    return true;
-}
-
 // The nearest DT_CROWDAGENT_MAX_NEIGHBOURS agents within the agent's collisionQueryRange that
-// overlap it in height, as crowd indices, nearest first, as the grid's order of offering them
-// leaves them (NeighboursInGridOrder). When no two of the nearest are as far as each other (nor
-// the last as one left out), that is simply the nearest in order of distance, found here
-// reading the agent's own row first and then the rows outward, so that in a dense horde the
-// list is full of near agents early and the far rows are mostly passed over; otherwise (and
-// where the horde is sparse) the grid's order decides.
+// overlap it in height, as crowd indices.
 int HordeCrowd::Neighbours(int self, dtCrowdNeighbour* out) const {
-    constexpr int kMax = DT_CROWDAGENT_MAX_NEIGHBOURS;
     const dtCrowdAgent& ag = *active_[self];
     const float range = ag.params.collisionQueryRange;
+    const float rangeSqr = range * range;
     const float x = ag.npos[0], y = ag.npos[1], z = ag.npos[2], height = ag.params.height;
-    const int firstRow = Row(z - range), lastRow = Row(z + range), homeRow = Row(z);
-    // Where its own cell and the two beside it hold too few to fill the list, the rows outward
-    // gain nothing.
-    const uint32_t* homeStart = &cellStart_[static_cast<size_t>(homeRow) * static_cast<size_t>(columns_)];
-    const int column = Column(x);
-    if (homeStart[std::min(column + 2, columns_)] - homeStart[std::max(column - 1, 0)] <= static_cast<uint32_t>(kMax))
-        return NeighboursInGridOrder(self, out);
-    float limit = range * range;  // a candidate farther than this is turned away
-    int n = 0;
-    for (int step = 0; homeRow - step >= firstRow || homeRow + step <= lastRow; ++step)
-        for (int side = step == 0 ? 1 : -1; side <= 1; side += 2) {
-            const int row = homeRow + side * step;
-            uint32_t k = 0, end = 0;
-            if (row < firstRow || row > lastRow || !RowRun(row, x, z, range, n == kMax ? out[kMax - 1].dist : -1, k, end)) continue;
-            for (; k < end; ++k) {
-                const Spot& s = spots_[k];
-                const float dx = x - s.x, dz = z - s.z;
-                const float distSqr = dx * dx + dz * dz;
-                const bool asFar = n == kMax && distSqr == out[kMax - 1].dist;
-                if ((distSqr > limit && !asFar) || !Meets(items_[k], self, y, height)) continue;
-                if (asFar || distSqr != distSqr) return NeighboursInGridOrder(self, out);
-                int i = std::min(n, kMax - 1);
-                for (; i > 0 && out[i - 1].dist > distSqr; --i) out[i] = out[i - 1];
-                if (i > 0 && out[i - 1].dist == distSqr) return NeighboursInGridOrder(self, out);
-                out[i] = {items_[k].crowdIndex, distSqr};
-                n = std::min(n + 1, kMax);
-                if (n == kMax) limit = JustUnder(out[kMax - 1].dist);
-            }
-        }
-    return n;
-}
-
-// The same agents offered in the grid's order, inserted after those as near when farther than
-// all, else before them. Once the list is full, one as far as its last or farther cannot get in,
-// so the rows and cells that hold only such agents are not read.
-int HordeCrowd::NeighboursInGridOrder(int self, dtCrowdNeighbour* out) const {
-    constexpr int kMax = DT_CROWDAGENT_MAX_NEIGHBOURS;
-    const dtCrowdAgent& ag = *active_[self];
-    const float range = ag.params.collisionQueryRange;
-    const float x = ag.npos[0], y = ag.npos[1], z = ag.npos[2], height = ag.params.height;
-    // A candidate farther than this is turned away: the range, then just under the last's distance.
-    float limit = range * range;
     int n = 0;
     for (int row = Row(z - range), lastRow = Row(z + range); row <= lastRow; ++row) {
-        uint32_t k = 0, end = 0;
-        if (!RowRun(row, x, z, range, n == kMax ? out[kMax - 1].dist : -1, k, end)) continue;
-        for (; k < end; ++k) {
-            const Spot& s = spots_[k];
-            const float dx = x - s.x, dz = z - s.z;
+        // Only the cells of the row that the circle of the range reaches.
+        const float low = originZ_ + static_cast<float>(row) * cell_, high = low + cell_;
+        const float across = z < low ? low - z : z > high ? z - high : 0.0f;
+        if (across > range) continue;
+        const float half = std::sqrt(rangeSqr - across * across);
+        const uint32_t* rowStart = &cellStart_[static_cast<size_t>(row) * static_cast<size_t>(columns_)];
+        for (uint32_t k = rowStart[Column(x - half)], end = rowStart[Column(x + half) + 1]; k < end; ++k) {
+            const Item& it = items_[k];
+            const float dx = x - it.x, dz = z - it.z;
             const float distSqr = dx * dx + dz * dz;
-            if (distSqr > limit || !Meets(items_[k], self, y, height)) continue;
-            n = AddNeighbour(items_[k].crowdIndex, distSqr, out, n, kMax);
-            if (n == kMax) limit = JustUnder(out[n - 1].dist);
+            if (distSqr > rangeSqr || it.active == self) continue;
+            if (std::abs(y - it.y) >= (height + it.height) / 2.0f) continue;
+            n = AddNeighbour(it.crowdIndex, distSqr, out, n, DT_CROWDAGENT_MAX_NEIGHBOURS);
         }
     }
     return n;
-}
-
-// The wanted velocity: along the path, slowing within two radii of its end, and away from
-// neighbours too close (as binned this frame).
-void HordeCrowd::DesiredVelocity(dtCrowdAgent& ag) const {
-    float dvel[3] = {0, 0, 0};
-    if (ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) {
-        dtVcopy(dvel, ag.targetPos);
-        ag.desiredSpeed = dtVlen(ag.targetPos);
-    } else {
-        if (ag.params.updateFlags & DT_CROWD_ANTICIPATE_TURNS)
-            SmoothSteerDirection(ag, dvel);
-        else
-            StraightSteerDirection(ag, dvel);
-        const float slowDownRadius = ag.params.radius * 2;
-        const float speedScale = DistanceToGoal(ag, slowDownRadius) / slowDownRadius;
-        ag.desiredSpeed = ag.params.maxSpeed;
-        dtVscale(dvel, dvel, ag.desiredSpeed * speedScale);
-    }
-    if (ag.params.updateFlags & DT_CROWD_SEPARATION) {
-        const float separationDist = ag.params.collisionQueryRange;
-        const float invSeparationDist = 1.0f / separationDist;
-        float w = 0;
-        float disp[3] = {0, 0, 0};
-        for (int j = 0; j < ag.nneis; ++j) {
-            const Body& nei = bodies_[static_cast<size_t>(ag.neis[j].idx)];
-            float diff[3];
-            dtVsub(diff, ag.npos, nei.pos);
-            diff[1] = 0;
-            const float distSqr = dtVlenSqr(diff);
-            if (distSqr < 0.00001f || distSqr > dtSqr(separationDist)) continue;
-            const float dist = std::sqrt(distSqr);
-            const float weight = ag.params.separationWeight * (1.0f - dtSqr(dist * invSeparationDist));
-            dtVmad(disp, disp, diff, weight / dist);
-            w += 1.0f;
-        }
-        if (w > 0.0001f) {
-            dtVmad(dvel, dvel, disp, 1.0f / w);
-            const float speedSqr = dtVlenSqr(dvel);
-            const float desiredSqr = dtSqr(ag.desiredSpeed);
-            if (speedSqr > desiredSqr) dtVscale(dvel, dvel, desiredSqr / speedSqr);
-        }
-    }
-    dtVcopy(ag.dvel, dvel);
 }
 
 void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
     if (!avoidance_ || crowd.getAgentCount() == 0) return;
     base_ = crowd.getEditableAgent(0);
     active_.clear();
-    activeIndex_.clear();
     for (int i = 0; i < crowd.getAgentCount(); ++i)
-        if (base_[i].active) {
-            active_.push_back(&base_[i]);
-            activeIndex_.push_back(i);
-        }
+        if (base_[i].active) active_.push_back(&base_[i]);
     const int n = static_cast<int>(active_.size());
-    bodies_.resize(static_cast<size_t>(crowd.getAgentCount()));
 
     CheckPaths(crowd, query, dt);
     RequestPaths(crowd, query);
     OptimizeTopology(crowd, query, dt);
 
-    // Then each agent in one go, as all of it reads only the agent's own state and the positions
-    // binned here: the nearby mesh edges (looked up again once the agent has walked a quarter of
-    // its range) and the nearest agents; the corners to steer by, and a shortcut to the one after
-    // the next where it can be seen; the wanted velocity.
+    // Nearby mesh edges (looked up again once the agent has walked a quarter of its range) and
+    // the nearest agents.
     BuildGrid();
     for (int i = 0; i < n; ++i) {
         dtCrowdAgent& ag = *active_[i];
@@ -583,14 +453,64 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
         if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(updateThr) || !ag.boundary.isValid(&query, filter))
             ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange, &query, filter);
         ag.nneis = Neighbours(i, ag.neis);
-        if (FollowsPath(ag)) {
-            ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS, &query, filter);
-            if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
-                const float* target = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
-                ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, &query, filter);
+    }
+
+    // The corners to steer by, and a shortcut to the one after the next where it can be seen.
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING || !FollowsPath(ag)) continue;
+        const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
+        ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS, &query, filter);
+        if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
+            const float* target = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
+            ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, &query, filter);
+        }
+    }
+
+    // The wanted velocity: along the path, slowing within two radii of its end, and away from
+    // neighbours too close.
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING || ag.targetState == DT_CROWDAGENT_TARGET_NONE) continue;
+        float dvel[3] = {0, 0, 0};
+        if (ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) {
+            dtVcopy(dvel, ag.targetPos);
+            ag.desiredSpeed = dtVlen(ag.targetPos);
+        } else {
+            if (ag.params.updateFlags & DT_CROWD_ANTICIPATE_TURNS)
+                SmoothSteerDirection(ag, dvel);
+            else
+                StraightSteerDirection(ag, dvel);
+            const float slowDownRadius = ag.params.radius * 2;
+            const float speedScale = DistanceToGoal(ag, slowDownRadius) / slowDownRadius;
+            ag.desiredSpeed = ag.params.maxSpeed;
+            dtVscale(dvel, dvel, ag.desiredSpeed * speedScale);
+        }
+        if (ag.params.updateFlags & DT_CROWD_SEPARATION) {
+            const float separationDist = ag.params.collisionQueryRange;
+            const float invSeparationDist = 1.0f / separationDist;
+            float w = 0;
+            float disp[3] = {0, 0, 0};
+            for (int j = 0; j < ag.nneis; ++j) {
+                const dtCrowdAgent& nei = base_[ag.neis[j].idx];
+                float diff[3];
+                dtVsub(diff, ag.npos, nei.npos);
+                diff[1] = 0;
+                const float distSqr = dtVlenSqr(diff);
+                if (distSqr < 0.00001f || distSqr > dtSqr(separationDist)) continue;
+                const float dist = std::sqrt(distSqr);
+                const float weight = ag.params.separationWeight * (1.0f - dtSqr(dist * invSeparationDist));
+                dtVmad(disp, disp, diff, weight / dist);
+                w += 1.0f;
+            }
+            if (w > 0.0001f) {
+                dtVmad(dvel, dvel, disp, 1.0f / w);
+                const float speedSqr = dtVlenSqr(dvel);
+                const float desiredSqr = dtSqr(ag.desiredSpeed);
+                if (speedSqr > desiredSqr) dtVscale(dvel, dvel, desiredSqr / speedSqr);
             }
         }
-        if (ag.targetState != DT_CROWDAGENT_TARGET_NONE) DesiredVelocity(ag);
+        dtVcopy(ag.dvel, dvel);
     }
 
     // Velocity sampling against the neighbours and the mesh edges it faces, for the agents that
@@ -616,34 +536,28 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
                                            crowd.getObstacleAvoidanceParams(ag.params.obstacleAvoidanceType), nullptr);
     }
 
-    // The push-apart below moves the copies in bodies_, read side by side, and the agents take
-    // them when they move along the mesh.
-    for (int i = 0; i < n; ++i) {
-        dtCrowdAgent& ag = *active_[i];
-        if (ag.state == DT_CROWDAGENT_STATE_WALKING) Integrate(ag, dt);
-        dtVcopy(bodies_[static_cast<size_t>(activeIndex_[i])].pos, ag.npos);
-    }
+    for (dtCrowdAgent* agp : active_)
+        if (agp->state == DT_CROWDAGENT_STATE_WALKING) Integrate(*agp, dt);
 
     // Neighbours that overlap push each other apart, half the overlap each (damped), averaged
     // over the overlapping ones; agents on one spot part sideways of the way they want to go.
     for (int iter = 0; iter < kCollisionIterations; ++iter) {
-        for (int i = 0; i < n; ++i) {
-            dtCrowdAgent& ag = *active_[i];
+        for (dtCrowdAgent* agp : active_) {
+            dtCrowdAgent& ag = *agp;
             if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-            const int idx0 = activeIndex_[i];
-            const float* pos = bodies_[static_cast<size_t>(idx0)].pos;
+            const int idx0 = static_cast<int>(&ag - base_);
             dtVset(ag.disp, 0, 0, 0);
             float w = 0;
             for (int j = 0; j < ag.nneis; ++j) {
+                const dtCrowdAgent& nei = base_[ag.neis[j].idx];
                 const int idx1 = ag.neis[j].idx;
-                const Body& nei = bodies_[static_cast<size_t>(idx1)];
                 float diff[3];
-                dtVsub(diff, pos, nei.pos);
+                dtVsub(diff, ag.npos, nei.npos);
                 diff[1] = 0;
                 float dist = dtVlenSqr(diff);
-                if (dist > dtSqr(ag.params.radius + nei.radius)) continue;
+                if (dist > dtSqr(ag.params.radius + nei.params.radius)) continue;
                 dist = std::sqrt(dist);
-                float pen = (ag.params.radius + nei.radius) - dist;
+                float pen = (ag.params.radius + nei.params.radius) - dist;
                 if (dist < 0.0001f) {
                     if (idx0 > idx1)
                         dtVset(diff, -ag.dvel[2], 0, ag.dvel[0]);
@@ -658,18 +572,14 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
             }
             if (w > 0.0001f) dtVscale(ag.disp, ag.disp, 1.0f / w);
         }
-        for (int i = 0; i < n; ++i)
-            if (active_[i]->state == DT_CROWDAGENT_STATE_WALKING) {
-                float* pos = bodies_[static_cast<size_t>(activeIndex_[i])].pos;
-                dtVadd(pos, pos, active_[i]->disp);
-            }
+        for (dtCrowdAgent* agp : active_)
+            if (agp->state == DT_CROWDAGENT_STATE_WALKING) dtVadd(agp->npos, agp->npos, agp->disp);
     }
 
     // Along the mesh to where it got; an agent with no path keeps only the polygon it stands on.
-    for (int i = 0; i < n; ++i) {
-        dtCrowdAgent& ag = *active_[i];
+    for (dtCrowdAgent* agp : active_) {
+        dtCrowdAgent& ag = *agp;
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        dtVcopy(ag.npos, bodies_[static_cast<size_t>(activeIndex_[i])].pos);
         ag.corridor.movePosition(ag.npos, &query, crowd.getFilter(ag.params.queryFilterType));
         dtVcopy(ag.npos, ag.corridor.getPos());
         if (!FollowsPath(ag)) {

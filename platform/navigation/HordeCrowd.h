@@ -21,7 +21,6 @@
 #include <DetourObstacleAvoidance.h>
 #include <DetourPathQueue.h>
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -46,21 +45,10 @@ public:
     static void RequeueWaiting(dtCrowd& crowd);
 
 private:
-    // Where an agent stands in the grid: the ground plan a query reads for every candidate...
-    struct Spot {
-        float x, z;
-    };
-    // ...and what it reads only for those within range.
     struct Item {
-        float y, height;
+        float x, z, y, height;
         int crowdIndex;
         int active;  // index into active_
-    };
-    // An agent's position and radius by crowd index, side by side for the steps that read
-    // their neighbours' (kept equal to the agents' own npos).
-    struct Body {
-        float pos[3];
-        float radius;
     };
 
     void CheckPaths(dtCrowd& crowd, dtNavMeshQuery& query, float dt);
@@ -68,14 +56,6 @@ private:
     void OptimizeTopology(dtCrowd& crowd, dtNavMeshQuery& query, float dt);
     void BuildGrid();
     int Neighbours(int self, dtCrowdNeighbour* out) const;
-    int NeighboursInGridOrder(int self, dtCrowdNeighbour* out) const;
-    bool RowRun(int row, float x, float z, float range, float last, uint32_t& begin, uint32_t& end) const;
-    // Whether the agent binned as `it` is another than active_[self] and overlaps its height
-    // (standing at height y, `height` tall).
-    static bool Meets(const Item& it, int self, float y, float height) {
-        return it.active != self && !(std::abs(y - it.y) >= (height + it.height) / 2.0f);
-    }
-    void DesiredVelocity(dtCrowdAgent& ag) const;
     // The grid's column and row of a point, held to the grid.
     int Column(float x) const;
     int Row(float z) const;
@@ -84,17 +64,14 @@ private:
     dtObstacleAvoidanceQuery* avoidance_ = nullptr;
     dtCrowdAgent* base_ = nullptr;         // the crowd's agent array
     std::vector<dtCrowdAgent*> active_;    // this frame's active agents, in crowd order
-    std::vector<int> activeIndex_;         // and their crowd indices
     // The grid: cells of cell_ metres from (originX_, originZ_), columns_ by rows_ of them over
     // the agents' extent; the agents of cell k = row * columns_ + column are
-    // spots_ and items_ [cellStart_[k]] to [cellStart_[k + 1] - 1], so a run of cells along a row
-    // is one run of them.
-    std::vector<Spot> spots_;
+    // items_[cellStart_[k]] to items_[cellStart_[k + 1] - 1], so a run of cells along a row is one
+    // run of items.
     std::vector<Item> items_;
-    std::vector<Body> bodies_;
     std::vector<uint32_t> cellStart_;
     std::vector<uint32_t> cellOf_;  // each active agent's cell
-    float originX_ = 0, originZ_ = 0, cell_ = 1, perCell_ = 1, slack_ = 0;
+    float originX_ = 0, originZ_ = 0, cell_ = 1, perCell_ = 1;
     int columns_ = 0, rows_ = 0;
     std::vector<dtPolyRef> pathResult_;
 };

@@ -793,9 +793,9 @@ void NavMesh::OnSceneEnd() {}
 // Up to three passes; a push is capped at a radius a frame and kept on the mesh.
 //
 // After the first pass, a pair can stand in each other only where one of the two moved in the
-// pass before or the pair met then (nothing else changed), so a body that did neither reads only
-// the cells where something moved: a spread-out horde's later passes read next to nothing, and
-// every pair that meets is met in the same order as by a full walk.
+// pass before or the pair met then (nothing else changed). When few bodies did either, as in a
+// spread-out horde, a body that did neither reads only the cells where something moved; every
+// pair that meets is met in the same order as by a full walk.
 void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter) {
     const int n = static_cast<int>(bodies.size());
     if (n < 2) return;
@@ -804,7 +804,8 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     cell = std::max(2 * widest, 0.01f);
     size_t buckets = 64;
     while (buckets < 2 * static_cast<size_t>(n)) buckets *= 2;
-    links.resize(n);
+    next.resize(n);
+    cells.resize(n);
     stir.assign(n, 0);
     auto cellOf = [&](const Vec3& p) { return glm::ivec2(std::floor(p.x / cell), std::floor(p.z / cell)); };
     auto bucket = [&](glm::ivec2 c) {
@@ -812,55 +813,55 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     };
     // Who gives way: a walking agent to anything, a stopped agent to an obstacle.
     auto rank = [](const Body& b) { return b.movable ? 2 : b.agent ? 1 : 0; };
-    for (int pass = 0; pass < 3; ++pass) {
+    // A pass walks every body's cells; with `track` it also keeps who moved or met another, and
+    // after a pass in which few did, a body that did neither reads only the cells where one moved.
+    int stirred = n;  // bodies that moved or met another in the pass before
+    auto pass = [&](auto track, int number) {
+        constexpr bool kTrack = decltype(track)::value;
         // Each chain lists its bodies from the highest index down, so a body meets only the
         // later ones by walking a chain until it reaches its own index.
         cellHead.assign(buckets, -1);
         for (int i = 0; i < n; ++i) {
-            const Body& b = bodies[i];
-            Link& l = links[i];
-            l.cell = cellOf(b.position);
-            l.x = b.position.x;
-            l.z = b.position.z;
-            l.radius = b.radius;
-            const uint32_t h = bucket(l.cell);
-            l.next = cellHead[h];
+            cells[i] = cellOf(bodies[i].position);
+            const uint32_t h = bucket(cells[i]);
+            next[i] = cellHead[h];
             cellHead[h] = i;
         }
-        // The buckets holding a body that moved in the pass before, and those of the cells
-        // around such a body's.
-        if (pass > 0) {
+        // Few stirred: the buckets holding a body that moved, and those of the cells around it.
+        const bool few = kTrack && number > 0 && stirred * 8 <= n;
+        if (few) {
             moved.assign(buckets, 0);
             for (int i = 0; i < n; ++i)
                 if (stir[i] & kMoved)
                     for (int dz = -1; dz <= 1; ++dz)
                         for (int dx = -1; dx <= 1; ++dx)
-                            moved[bucket(links[i].cell + glm::ivec2(dx, dz))] |= dx == 0 && dz == 0 ? kInCell : kNearCell;
+                            moved[bucket(cells[i] + glm::ivec2(dx, dz))] |= dx == 0 && dz == 0 ? kInCell : kNearCell;
         }
         for (Body& b : bodies) b.push = Vec3(0);
         for (int i = 0; i < n; ++i) {
             Body& a = bodies[i];
-            const int ra = rank(a);
-            const glm::ivec2 home = links[i].cell;
-            const bool settled = pass > 0 && !(stir[i] & kStirred);
+            const glm::ivec2 home = cells[i];
+            const bool settled = few && !(stir[i] & kStirred);
             if (settled && !moved[bucket(home)]) continue;  // nothing moved within its cells
             for (int dz = -1; dz <= 1; ++dz)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const glm::ivec2 c = home + glm::ivec2(dx, dz);
                     const uint32_t h = bucket(c);
                     if (settled && !(moved[h] & kInCell)) continue;
-                    for (int j = cellHead[h]; j > i; j = links[j].next) {
-                        const Link& l = links[j];
-                        if (l.cell != c) continue;
-                        const float reach = a.radius + l.radius;
-                        Vec3 d(a.position.x - l.x, 0, a.position.z - l.z);
+                    for (int j = cellHead[h]; j > i; j = next[j]) {
+                        if (cells[j] != c) continue;
+                        Body& b = bodies[j];
+                        const float reach = a.radius + b.radius;
+                        Vec3 d = a.position - b.position;
+                        d.y = 0;
                         const float d2 = glm::dot(d, d);
                         if (d2 >= reach * reach) continue;
-                        Body& b = bodies[j];
-                        const int rb = rank(b);
+                        const int ra = rank(a), rb = rank(b);
                         if (ra == 0 && rb == 0) continue;
-                        stir[i] |= kMet;
-                        stir[j] |= kMet;
+                        if constexpr (kTrack) {
+                            stir[i] |= kMet;
+                            stir[j] |= kMet;
+                        }
                         const float dist = std::sqrt(d2);
                         if (dist > 1e-4f) {
                             d /= dist;
@@ -876,17 +877,32 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
                 }
         }
         bool any = false;
+        stirred = 0;
         for (int i = 0; i < n; ++i) {
             Body& b = bodies[i];
-            const uint8_t met = stir[i] & kMet;
-            stir[i] = met ? kStirred : 0;
+            uint8_t now = 0;
+            if constexpr (kTrack) now = stir[i] & kMet ? kStirred : 0;
             const float len = glm::length(b.push);
-            if (len < 1e-6f || !b.agent) continue;
-            if (len > b.radius) b.push *= b.radius / len;
-            b.position += b.push;
-            b.moved = any = true;
-            stir[i] = kMoved | kStirred;
+            if (!(len < 1e-6f || !b.agent)) {
+                if (len > b.radius) b.push *= b.radius / len;
+                b.position += b.push;
+                b.moved = any = true;
+                now = kMoved | kStirred;
+            }
+            if constexpr (kTrack) {
+                stir[i] = now;
+                stirred += now != 0;
+            }
         }
+        return any;
+    };
+    // Tracked in a large crowd that was mostly apart when last tracked, and once a second anyway
+    // (in a gathered horde, or a small crowd, the bookkeeping costs more than it saves).
+    const bool track = n >= kTrackedBodies && (stirredWhenTracked * 8 <= n || ++framesUntracked >= 60);
+    if (track) framesUntracked = 0;
+    for (int number = 0; number < 3; ++number) {
+        const bool any = track ? pass(std::true_type{}, number) : pass(std::false_type{}, number);
+        if (number == 0 && track) stirredWhenTracked = stirred;
         if (!any) break;
     }
     for (Body& b : bodies) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/Handle.h"
@@ -58,21 +59,18 @@ struct Separation {
         Vec3 push;
         bool moved;
     };
-    // A body as its cell's chain holds it: what the pair test reads, side by side.
-    struct Link {
-        int next;         // the next body down the chain, -1 at its end
-        glm::ivec2 cell;  // the body's cell in this pass
-        float x, z, radius;
-    };
     std::vector<Body> bodies;
-    std::vector<int> cellHead;
-    std::vector<Link> links;  // by body
+    std::vector<int> cellHead, next;
+    std::vector<glm::ivec2> cells;  // each body's cell in this pass
     // Each body's part in the last pass: it moved, it moved or met another, it met one (this pass).
     static constexpr uint8_t kMoved = 1, kStirred = 2, kMet = 4;
     std::vector<uint8_t> stir;
     // By bucket: a body of its cells moved in the last pass, or one in a cell next to them.
     static constexpr uint8_t kInCell = 1, kNearCell = 2;
     std::vector<uint8_t> moved;
+    static constexpr int kTrackedBodies = 200;  // the fewest bodies whose passes are tracked
+    int stirredWhenTracked = 0;  // bodies stirred by the first pass, the last time it was tracked
+    int framesUntracked = 0;
     float cell = 1;
     void Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter);
 };

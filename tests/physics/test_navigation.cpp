@@ -358,10 +358,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrowdTest,
 // Four stopped agents in a row, only the first two standing in each other: the push that parts
 // them presses the second into the third, and that one into the fourth, and each new pair is
 // parted within the same frame. One row is listed from its near end, the other from its far
-// end: they part alike, whichever side each pair is met from.
+// end: they part alike, whichever side each pair is met from. A large crowd stands apart
+// around them, so that most of it is still and the later passes read only where one moved.
 TEST(NavMeshAgent, AnAgentPushedIntoAnotherPushesItOnWithinTheFrame) {
     const float along[] = {0, 0.7f, 1.5f, 2.3f};
     std::string agents;
+    for (int i = 0; i < 220; ++i)
+        agents += fmt::format(R"(, {{"name": "Apart{}", "position": [{}, 0, {}], "components": [
+            {{"type": "NavMeshAgent", "fields": {{"radius": 0.4, "isStopped": true}}}}]}})",
+                              i, -19 + 2 * (i % 20), i < 180 ? -19 + 2 * (i / 20) : 11 + 2 * (i / 20 - 9));
     for (int row = 0; row < 2; ++row)
         for (int i = 0; i < 4; ++i)
             agents += fmt::format(R"(, {{"name": "R{}A{}", "position": [{}, 0, {}], "components": [
@@ -369,7 +374,7 @@ TEST(NavMeshAgent, AnAgentPushedIntoAnotherPushesItOnWithinTheFrame) {
                                   row, i, row == 0 ? along[i] : along[3 - i], row * 5);
     TestEngine t;
     ASSERT_TRUE(t.LoadScene(R"({"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
-        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]})" +
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [44, 1, 44]}}]})" +
                             agents + "]}"));
     t.Run(1);
     for (int k = 0; k < 4; ++k) {
