@@ -131,18 +131,11 @@ void Replan(dtCrowdAgent& ag) {
 
 HordeCrowd::HordeCrowd() = default;
 
-HordeCrowd::~HordeCrowd() { dtFreeObstacleAvoidanceQuery(avoidance_); }
+HordeCrowd::~HordeCrowd() = default;
 
 bool HordeCrowd::Init(dtNavMesh& mesh) {
-    dtFreeObstacleAvoidanceQuery(avoidance_);
-    avoidance_ = nullptr;
-    if (!paths_.init(kMaxPathResult, kPathQueueNodes, &mesh)) return false;
-    dtObstacleAvoidanceQuery* q = dtAllocObstacleAvoidanceQuery();
-    if (!q || !q->init(kAvoidanceCircles, kAvoidanceSegments)) {
-        dtFreeObstacleAvoidanceQuery(q);
+    if (!paths_.init(kMaxPathResult, kPathQueueNodes, &mesh) || !avoidance_.Init(kAvoidanceCircles, kAvoidanceSegments))
         return false;
-    }
-    avoidance_ = q;
     pathResult_.assign(kMaxPathResult, 0);
     return true;
 }
@@ -431,7 +424,7 @@ int HordeCrowd::Neighbours(int self, dtCrowdNeighbour* out) const {
 }
 
 void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
-    if (!avoidance_ || crowd.getAgentCount() == 0) return;
+    if (!ready() || crowd.getAgentCount() == 0) return;
     base_ = crowd.getEditableAgent(0);
     active_.clear();
     for (int i = 0; i < crowd.getAgentCount(); ++i)
@@ -522,18 +515,18 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
             dtVcopy(ag.nvel, ag.dvel);
             continue;
         }
-        avoidance_->reset();
+        avoidance_.Reset();
         for (int j = 0; j < ag.nneis; ++j) {
             const dtCrowdAgent& nei = base_[ag.neis[j].idx];
-            avoidance_->addCircle(nei.npos, nei.params.radius, nei.vel, nei.dvel);
+            avoidance_.AddCircle(nei.npos, nei.params.radius, nei.vel, nei.dvel);
         }
         for (int j = 0; j < ag.boundary.getSegmentCount(); ++j) {
             const float* s = ag.boundary.getSegment(j);
             if (dtTriArea2D(ag.npos, s, s + 3) < 0.0f) continue;
-            avoidance_->addSegment(s, s + 3);
+            avoidance_.AddSegment(s, s + 3);
         }
-        avoidance_->sampleVelocityAdaptive(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel, ag.nvel,
-                                           crowd.getObstacleAvoidanceParams(ag.params.obstacleAvoidanceType), nullptr);
+        avoidance_.Sample(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel, ag.nvel,
+                          *crowd.getObstacleAvoidanceParams(ag.params.obstacleAvoidanceType));
     }
 
     for (dtCrowdAgent* agp : active_)

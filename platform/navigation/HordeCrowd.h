@@ -18,11 +18,12 @@
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
-#include <DetourObstacleAvoidance.h>
 #include <DetourPathQueue.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/navigation/HordeAvoidance.h"
 
 namespace vr {
 
@@ -35,7 +36,7 @@ public:
 
     // Sets up the path queue and the velocity sampler for `mesh`. False when Detour cannot.
     bool Init(dtNavMesh& mesh);
-    bool ready() const { return avoidance_ != nullptr; }
+    bool ready() const { return avoidance_.ready(); }
 
     // One step of `dt` seconds for every active agent of `crowd`.
     void Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt);
@@ -61,7 +62,7 @@ private:
     int Row(float z) const;
 
     dtPathQueue paths_;
-    dtObstacleAvoidanceQuery* avoidance_ = nullptr;
+    HordeAvoidance avoidance_;
     dtCrowdAgent* base_ = nullptr;         // the crowd's agent array
     std::vector<dtCrowdAgent*> active_;    // this frame's active agents, in crowd order
     // The grid: cells of cell_ metres from (originX_, originZ_), columns_ by rows_ of them over

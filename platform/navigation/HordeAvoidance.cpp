@@ -1,0 +1,312 @@
+#include "platform/navigation/HordeAvoidance.h"
+
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
+// The weighing must be the plain float operations of Detour's, one rounding each: this file is
+// built without contraction into fused multiply-adds (see platform/CMakeLists.txt), and nothing
+// here may be reordered or simplified, even where the algebra allows it.
+
+namespace vr {
+
+namespace {
+
+using F4 = float __attribute__((vector_size(16)));
+using M4 = int __attribute__((vector_size(16)));  // lane masks: all bits set or none
+
+inline F4 Splat(float v) { return F4{v, v, v, v}; }
+
+inline F4 Load(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Correctly rounded in every lane, as the scalar square root is.
+inline F4 Sqrt(F4 v) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#elif defined(__aarch64__)
+    return (F4)vsqrtq_f32((float32x4_t)v);
+#else
+    for (int i = 0; i < 4; ++i) v[i] = std::sqrt(v[i]);
+    return v;
+#endif
+}
+
+// Detour's thresholds.
+constexpr float kNotMoving = 0.0001f;        // squared relative speed below which a circle is never met
+constexpr float kTouching = 0.0001f;         // squared distance (0.01 m) at which a segment touches
+constexpr float kParallel = 1e-6f;           // a ray this parallel to a segment never meets it
+constexpr float kSideThreshold = 0.01f;
+constexpr float kPi = 3.14159265f;
+
+}  // namespace
+
+HordeAvoidance::~HordeAvoidance() { dtFreeObstacleAvoidanceQuery(fallback_); }
+
+bool HordeAvoidance::Init(int maxCircles, int maxSegments) {
+    dtFreeObstacleAvoidanceQuery(fallback_);
+    fallback_ = nullptr;
+    maxCircles_ = std::clamp(maxCircles, 0, kMaxCircles);
+    maxSegments_ = std::clamp(maxSegments, 0, kMaxSegments);
+    dtObstacleAvoidanceQuery* q = dtAllocObstacleAvoidanceQuery();
+    if (!q || !q->init(maxCircles_, maxSegments_)) {
+        dtFreeObstacleAvoidanceQuery(q);
+        return false;
+    }
+    fallback_ = q;
+    Reset();
+    return true;
+}
+
+bool HordeAvoidance::Samples(const dtObstacleAvoidanceParams& params) {
+    return (params.adaptiveDivs & 1) && params.adaptiveDivs < DT_MAX_PATTERN_DIVS;
+}
+
+void HordeAvoidance::Reset() { ncircles_ = nsegments_ = 0; }
+
+void HordeAvoidance::AddCircle(const float* pos, float rad, const float* vel, const float* dvel) {
+    if (ncircles_ >= maxCircles_) return;
+    Circle& c = circles_[ncircles_++];
+    dtVcopy(c.p, pos);
+    c.rad = rad;
+    dtVcopy(c.vel, vel);
+    dtVcopy(c.dvel, dvel);
+}
+
+void HordeAvoidance::AddSegment(const float* p, const float* q) {
+    if (nsegments_ >= maxSegments_) return;
+    Segment& s = segments_[nsegments_++];
+    dtVcopy(s.p, p);
+    dtVcopy(s.q, q);
+}
+
+// What the weighing reads of each obstacle, computed as Detour computes it for every candidate.
+void HordeAvoidance::Prepare(const float* pos, float rad, const float* dvel) {
+    Prepared& pr = prep_;
+    const float orig[3] = {0, 0, 0};
+    for (int i = 0; i < ncircles_; ++i) {
+        const Circle& c = circles_[i];
+        // The side to pass it on: away from where the two are heading relative to each other.
+        float dp[3], dv[3];
+        dtVsub(dp, c.p, pos);
+        dtVnormalize(dp);
+        dtVsub(dv, c.dvel, dvel);
+        const float a = dtTriArea2D(orig, dp, dv);
+        pr.dpx[i] = dp[0];
+        pr.dpz[i] = dp[2];
+        if (a < kSideThreshold) {
+            pr.npx[i] = -dp[2];
+            pr.npz[i] = dp[0];
+        } else {
+            pr.npx[i] = dp[2];
+            pr.npz[i] = -dp[0];
+        }
+        float s[3];
+        dtVsub(s, c.p, pos);
+        const float r = c.rad + rad;
+        pr.sx[i] = s[0];
+        pr.sz[i] = s[2];
+        pr.c[i] = dtVdot2D(s, s) - r * r;
+        pr.vx[i] = c.vel[0];
+        pr.vz[i] = c.vel[2];
+    }
+    for (int i = 0; i < nsegments_; ++i) {
+        const Segment& s = segments_[i];
+        float t;
+        pr.touch[i] = dtDistancePtSegSqr2D(pos, s.p, s.q, t) < kTouching;
+        float v[3], w[3];
+        dtVsub(v, s.q, s.p);
+        dtVsub(w, pos, s.p);
+        pr.dx[i] = v[0];
+        pr.dz[i] = v[2];
+        pr.wx[i] = w[0];
+        pr.wz[i] = w[2];
+        pr.cross[i] = dtVperp2D(v, w);
+    }
+}
+
+// Each candidate's penalty parts: the pull of the wanted and the current velocity, the earliest
+// time of impact and the whole penalty, four candidates a step. Padding lanes are weighed too and
+// never read.
+void HordeAvoidance::Weigh(int n, const float* vel, const float* dvel) {
+    const Prepared& pr = prep_;
+    const F4 zero = Splat(0.0f), one = Splat(1.0f);
+    const F4 invVmax = Splat(invVmax_), horizTime = Splat(params_.horizTime);
+    const float sideCount = static_cast<float>(ncircles_);
+    for (int i = 0; i < n; i += kLanes) {
+        const F4 u0 = Load(&cx_[i]), u2 = Load(&cz_[i]);
+        const F4 ddx = dvel[0] - u0, ddz = dvel[2] - u2;
+        const F4 vpen = params_.weightDesVel * (Sqrt(ddx * ddx + ddz * ddz) * invVmax);
+        const F4 cdx = vel[0] - u0, cdz = vel[2] - u2;
+        const F4 vcpen = params_.weightCurVel * (Sqrt(cdx * cdx + cdz * cdz) * invVmax);
+
+        F4 tmin = horizTime, side = zero;
+        // The velocity relative to each circle, reciprocal (each agent takes half the turn).
+        const F4 t0 = (u0 * 2.0f) - vel[0], t2 = (u2 * 2.0f) - vel[2];
+        for (int k = 0; k < ncircles_; ++k) {
+            const F4 vab0 = t0 - pr.vx[k], vab2 = t2 - pr.vz[k];
+            const F4 towards = (pr.dpx[k] * vab0 + pr.dpz[k] * vab2) * 0.5f + 0.5f;
+            const F4 across = (pr.npx[k] * vab0 + pr.npz[k] * vab2) * 2.0f;
+            const F4 least = towards < across ? towards : across;
+            side = side + (least < zero ? zero : (least > one ? one : least));
+            // The sweep of the two circles: when the gap between them closes.
+            const F4 a = vab0 * vab0 + vab2 * vab2;
+            const F4 b = vab0 * pr.sx[k] + vab2 * pr.sz[k];
+            const F4 d = b * b - a * pr.c[k];
+            const M4 met = ~(a < kNotMoving) & ~(d < zero);
+            const F4 inva = 1.0f / a;
+            const F4 rd = Sqrt(d);
+            F4 hmin = (b - rd) * inva;
+            const F4 hmax = (b + rd) * inva;
+            // Already overlapping: avoid it the more the deeper in.
+            hmin = ((hmin < zero) & (hmax > zero)) ? -hmin * 0.5f : hmin;
+            tmin = (met & (hmin >= zero) & (hmin < tmin)) ? hmin : tmin;
+        }
+        for (int k = 0; k < nsegments_; ++k) {
+            if (pr.touch[k]) {
+                // Touching: met at once unless heading away from it.
+                const F4 dot = (-pr.dz[k]) * u0 + pr.dx[k] * u2;
+                tmin = (~(dot < zero) & (zero < tmin)) ? zero : tmin;
+                continue;
+            }
+            // The ray along the candidate against the segment.
+            const F4 d = u2 * pr.dx[k] - u0 * pr.dz[k];
+            M4 met = ~((d < kParallel) & (d > -kParallel));
+            const F4 inv = 1.0f / d;
+            const F4 t = pr.cross[k] * inv;
+            met &= ~(t < zero) & ~(t > one);
+            const F4 s = (u2 * pr.wx[k] - u0 * pr.wz[k]) * inv;
+            met &= ~(s < zero) & ~(s > one);
+            // Walls weigh half: their time counts double.
+            const F4 h = t * 2.0f;
+            tmin = (met & (h < tmin)) ? h : tmin;
+        }
+        if (ncircles_) side = side / sideCount;
+        const F4 spen = params_.weightSide * side;
+        const F4 tpen = params_.weightToi * (1.0f / (0.1f + tmin * invHorizTime_));
+        Store(&vpen_[i], vpen);
+        Store(&vcpen_[i], vcpen);
+        Store(&tmin_[i], tmin);
+        Store(&spen_[i], spen);
+        Store(&tpen_[i], tpen);
+        Store(&full_[i], ((vpen + vcpen) + spen) + tpen);
+    }
+}
+
+void HordeAvoidance::Sample(const float* pos, float rad, float vmax, const float* vel, const float* dvel, float* nvel,
+                            const dtObstacleAvoidanceParams& params, dtObstacleAvoidanceDebugData* debug) {
+    if (!Samples(params)) {
+        fallback_->reset();
+        for (int i = 0; i < ncircles_; ++i) {
+            const Circle& c = circles_[i];
+            fallback_->addCircle(c.p, c.rad, c.vel, c.dvel);
+        }
+        for (int i = 0; i < nsegments_; ++i) fallback_->addSegment(segments_[i].p, segments_[i].q);
+        fallback_->sampleVelocityAdaptive(pos, rad, vmax, vel, dvel, nvel, &params, debug);
+        return;
+    }
+    Prepare(pos, rad, dvel);
+    if (debug) debug->reset();
+    params_ = params;
+    invHorizTime_ = 1.0f / params.horizTime;
+    invVmax_ = vmax > 0 ? 1.0f / vmax : FLT_MAX;
+
+    // The pattern: a point at rest and rings of directions, the first along the wanted velocity,
+    // every other ring turned half a step.
+    const int nd = params.adaptiveDivs;
+    const int nr = dtClamp(static_cast<int>(params.adaptiveRings), 1, DT_MAX_PATTERN_RINGS);
+    if (nd != patternDivs_) {
+        const float da = (1.0f / static_cast<float>(nd)) * kPi * 2;
+        sincosf(da, &sa_, &ca_);
+        sincosf(da * 0.5f, &halfSa_, &halfCa_);
+        patternDivs_ = nd;
+    }
+    float ddir[6];
+    dtVcopy(ddir, dvel);
+    const float len = std::sqrt(ddir[0] * ddir[0] + ddir[2] * ddir[2]);
+    if (len != 0) {
+        const float inv = 1.0f / len;
+        ddir[0] *= inv;
+        ddir[2] *= inv;
+    }
+    ddir[3] = ddir[0] * halfCa_ - ddir[2] * halfSa_;
+    ddir[4] = ddir[1];
+    ddir[5] = ddir[0] * halfSa_ + ddir[2] * halfCa_;
+    int npat = 0;
+    patX_[npat] = 0;
+    patZ_[npat] = 0;
+    ++npat;
+    for (int j = 0; j < nr; ++j) {
+        const float r = static_cast<float>(nr - j) / static_cast<float>(nr);
+        patX_[npat] = ddir[(j % 2) * 3] * r;
+        patZ_[npat] = ddir[(j % 2) * 3 + 2] * r;
+        int last1 = npat, last2 = npat;
+        ++npat;
+        for (int i = 1; i < nd - 1; i += 2) {
+            // One step clockwise of the last on the right, one anticlockwise of the last on the left.
+            patX_[npat] = patX_[last1] * ca_ + patZ_[last1] * sa_;
+            patZ_[npat] = -patX_[last1] * sa_ + patZ_[last1] * ca_;
+            patX_[npat + 1] = patX_[last2] * ca_ - patZ_[last2] * sa_;
+            patZ_[npat + 1] = patX_[last2] * sa_ + patZ_[last2] * ca_;
+            last1 = npat;
+            last2 = npat + 1;
+            npat += 2;
+        }
+    }
+
+    // Each step samples round the best of the last, at half the spread.
+    float cr = vmax * (1.0f - params.velBias);
+    float res[2] = {dvel[0] * params.velBias, dvel[2] * params.velBias};
+    const float reach = dtSqr(vmax + 0.001f);
+    for (int k = 0; k < params.adaptiveDepth; ++k) {
+        int n = 0;
+        for (int i = 0; i < npat; ++i) {
+            const float x = res[0] + patX_[i] * cr, z = res[1] + patZ_[i] * cr;
+            if (dtSqr(x) + dtSqr(z) > reach) continue;
+            cx_[n] = x;
+            cz_[n] = z;
+            ++n;
+        }
+        for (int i = n; i % kLanes; ++i) cx_[i] = cz_[i] = 0;
+        Weigh(n, vel, dvel);
+        // The first strictly cheapest, in pattern order. A candidate that Detour gives up on
+        // early (its time of impact alone already costs more than the best so far) is passed by.
+        float minPenalty = FLT_MAX;
+        float best[2] = {0, 0};
+        for (int i = 0; i < n; ++i) {
+            const float minPen = minPenalty - vpen_[i] - vcpen_[i];
+            const float threshold = (params.weightToi / minPen - 0.1f) * params.horizTime;
+            if (threshold - params.horizTime > -FLT_EPSILON) continue;
+            if (tmin_[i] < threshold) continue;
+            if (debug) {
+                const float v[3] = {cx_[i], 0, cz_[i]};
+                debug->addSample(v, cr / 10, full_[i], vpen_[i], vcpen_[i], spen_[i], tpen_[i]);
+            }
+            if (full_[i] < minPenalty) {
+                minPenalty = full_[i];
+                best[0] = cx_[i];
+                best[1] = cz_[i];
+            }
+        }
+        res[0] = best[0];
+        res[1] = best[1];
+        cr *= 0.5f;
+    }
+    dtVset(nvel, res[0], 0, res[1]);
+}
+
+}  // namespace vr
