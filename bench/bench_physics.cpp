@@ -5,6 +5,8 @@
 //   trigger reports per physics step with 500 volumes, each holding one solid collider
 //   agent updates for 100, 300 and 1000 agents walking over a 100 x 100 m level
 //   the navigation mesh build of a 200 x 200 m level with 400 crates
+//   the velocity sampling of 500 agents packed in a horde (6 neighbours and 4 mesh edges each),
+//     with the horde's pattern (arg 0) and Detour's default (arg 1)
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +19,17 @@
 #include <LinearMath/btAlignedAllocator.h>
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <random>
 #include <vector>
 
+#include <DetourObstacleAvoidance.h>
+
+#include "platform/navigation/HordeAvoidance.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshInternal.h"
@@ -520,6 +527,87 @@ void BM_Bare_NavMeshBuild200m(benchmark::State& state) {
     state.counters["polygons"] = polygons;
 }
 BENCHMARK(BM_Bare_NavMeshBuild200m)->Unit(benchmark::kMillisecond);
+
+// --- Velocity sampling in a packed horde ---
+
+struct SamplingAgent {
+    float pos[3], vel[3], dvel[3];
+    float circles[6][10];  // centre, radius, velocity, wanted velocity
+    float segments[4][6];
+};
+
+// Agents 0.4 m wide walking at up to 3.5 m/s toward a point, each with its six neighbours
+// 0.6 to 1.6 m off, and the walls of a hall about them.
+std::vector<SamplingAgent> PackedHorde() {
+    std::mt19937 rng(99);
+    auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<SamplingAgent> agents(500);
+    for (SamplingAgent& a : agents) {
+        a = SamplingAgent{{in(-10, 10), 0, in(-10, 10)}, {in(-1, 1), 0, in(0, 3)}, {in(-1, 1), 0, in(2, 3.5f)}, {}, {}};
+        for (auto& c : a.circles) {
+            const float angle = in(0, 6.283f), dist = in(0.6f, 1.6f);
+            const float v[10] = {a.pos[0] + dist * std::cos(angle), 0, a.pos[2] + dist * std::sin(angle), 0.4f,
+                                 in(-1, 1), 0, in(0, 3), in(-1, 1), 0, in(2, 3.5f)};
+            std::copy(v, v + 10, c);
+        }
+        for (int i = 0; i < 4; ++i) {
+            const float x = a.pos[0] + (i < 2 ? -3.0f : 3.0f), z = a.pos[2] + (i % 2 ? 4.0f : -4.0f);
+            const float v[6] = {x, 0, z - 2, x, 0, z + 2};
+            std::copy(v, v + 6, a.segments[i]);
+        }
+    }
+    return agents;
+}
+
+dtObstacleAvoidanceParams SamplingParams(int64_t pattern) {
+    dtObstacleAvoidanceParams p{0.4f, 2.0f, 0.75f, 0.75f, 2.5f, 2.5f, 33, 7, 2, 5};
+    if (pattern == 0) {
+        p.adaptiveDivs = 5;
+        p.adaptiveRings = 2;
+        p.adaptiveDepth = 2;
+    }
+    return p;
+}
+
+template <typename Sampler>
+void SampleAll(benchmark::State& state, Sampler&& sample) {
+    const std::vector<SamplingAgent> agents = PackedHorde();
+    const dtObstacleAvoidanceParams params = SamplingParams(state.range(0));
+    float sum = 0;
+    for (auto _ : state)
+        for (const SamplingAgent& a : agents) {
+            float nvel[3];
+            sample(a, params, nvel);
+            sum += nvel[0] + nvel[2];
+        }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * agents.size()));
+}
+
+void BM_Ours_HordeSampling(benchmark::State& state) {
+    HordeAvoidance sampler;
+    sampler.Init(6, 8);
+    SampleAll(state, [&](const SamplingAgent& a, const dtObstacleAvoidanceParams& params, float* nvel) {
+        sampler.Reset();
+        for (const auto& c : a.circles) sampler.AddCircle(c, c[3], c + 4, c + 7);
+        for (const auto& s : a.segments) sampler.AddSegment(s, s + 3);
+        sampler.Sample(a.pos, 0.4f, 3.5f, a.vel, a.dvel, nvel, params);
+    });
+}
+BENCHMARK(BM_Ours_HordeSampling)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_Bare_HordeSampling(benchmark::State& state) {
+    dtObstacleAvoidanceQuery* query = dtAllocObstacleAvoidanceQuery();
+    query->init(6, 8);
+    SampleAll(state, [&](const SamplingAgent& a, const dtObstacleAvoidanceParams& params, float* nvel) {
+        query->reset();
+        for (const auto& c : a.circles) query->addCircle(c, c[3], c + 4, c + 7);
+        for (const auto& s : a.segments) query->addSegment(s, s + 3);
+        query->sampleVelocityAdaptive(a.pos, 0.4f, 3.5f, a.vel, a.dvel, nvel, &params);
+    });
+    dtFreeObstacleAvoidanceQuery(query);
+}
+BENCHMARK(BM_Bare_HordeSampling)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -21,7 +21,7 @@ namespace vr {
 
 namespace {
 
-using F4 = float __attribute__((vector_size(16)));
+using F4 = float __attribute__((vector_size(16)));  // as HordeAvoidance::Lanes
 using M4 = int __attribute__((vector_size(16)));  // lane masks: all bits set or none
 
 inline F4 Splat(float v) { return F4{v, v, v, v}; }
@@ -106,23 +106,23 @@ void HordeAvoidance::Prepare(const float* pos, float rad, const float* dvel) {
         dtVnormalize(dp);
         dtVsub(dv, c.dvel, dvel);
         const float a = dtTriArea2D(orig, dp, dv);
-        pr.dpx[i] = dp[0];
-        pr.dpz[i] = dp[2];
+        pr.dpx[i] = Splat(dp[0]);
+        pr.dpz[i] = Splat(dp[2]);
         if (a < kSideThreshold) {
-            pr.npx[i] = -dp[2];
-            pr.npz[i] = dp[0];
+            pr.npx[i] = Splat(-dp[2]);
+            pr.npz[i] = Splat(dp[0]);
         } else {
-            pr.npx[i] = dp[2];
-            pr.npz[i] = -dp[0];
+            pr.npx[i] = Splat(dp[2]);
+            pr.npz[i] = Splat(-dp[0]);
         }
         float s[3];
         dtVsub(s, c.p, pos);
         const float r = c.rad + rad;
-        pr.sx[i] = s[0];
-        pr.sz[i] = s[2];
-        pr.c[i] = dtVdot2D(s, s) - r * r;
-        pr.vx[i] = c.vel[0];
-        pr.vz[i] = c.vel[2];
+        pr.sx[i] = Splat(s[0]);
+        pr.sz[i] = Splat(s[2]);
+        pr.c[i] = Splat(dtVdot2D(s, s) - r * r);
+        pr.vx[i] = Splat(c.vel[0]);
+        pr.vz[i] = Splat(c.vel[2]);
     }
     for (int i = 0; i < nsegments_; ++i) {
         const Segment& s = segments_[i];
@@ -131,11 +131,11 @@ void HordeAvoidance::Prepare(const float* pos, float rad, const float* dvel) {
         float v[3], w[3];
         dtVsub(v, s.q, s.p);
         dtVsub(w, pos, s.p);
-        pr.dx[i] = v[0];
-        pr.dz[i] = v[2];
-        pr.wx[i] = w[0];
-        pr.wz[i] = w[2];
-        pr.cross[i] = dtVperp2D(v, w);
+        pr.dx[i] = Splat(v[0]);
+        pr.dz[i] = Splat(v[2]);
+        pr.wx[i] = Splat(w[0]);
+        pr.wz[i] = Splat(w[2]);
+        pr.cross[i] = Splat(dtVperp2D(v, w));
     }
 }
 
@@ -288,6 +288,9 @@ void HordeAvoidance::Sample(const float* pos, float rad, float vmax, const float
         float minPenalty = FLT_MAX;
         float best[2] = {0, 0};
         for (int i = 0; i < n; ++i) {
+            // Only a cheaper candidate can be taken, whether Detour would have given up on it or not.
+            const bool cheaper = full_[i] < minPenalty;
+            if (!cheaper && !debug) continue;
             const float minPen = minPenalty - vpen_[i] - vcpen_[i];
             const float threshold = (params.weightToi / minPen - 0.1f) * params.horizTime;
             if (threshold - params.horizTime > -FLT_EPSILON) continue;
@@ -296,7 +299,7 @@ void HordeAvoidance::Sample(const float* pos, float rad, float vmax, const float
                 const float v[3] = {cx_[i], 0, cz_[i]};
                 debug->addSample(v, cr / 10, full_[i], vpen_[i], vcpen_[i], spen_[i], tpen_[i]);
             }
-            if (full_[i] < minPenalty) {
+            if (cheaper) {
                 minPenalty = full_[i];
                 best[0] = cx_[i];
                 best[1] = cz_[i];

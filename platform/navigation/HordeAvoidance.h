@@ -76,14 +76,15 @@ private:
     Segment segments_[kMaxSegments];
     int ncircles_ = 0, nsegments_ = 0;
 
-    // The obstacles as the weighing reads them, one array per quantity.
+    // The obstacles as the weighing reads them, each quantity in all four lanes.
+    using Lanes = float __attribute__((vector_size(16)));
     struct Prepared {
         // Circles: centre less the agent's (2D), its square length less the summed radii squared,
         // velocity, the unit direction to it and the side normal.
-        float sx[kMaxCircles], sz[kMaxCircles], c[kMaxCircles], vx[kMaxCircles], vz[kMaxCircles];
-        float dpx[kMaxCircles], dpz[kMaxCircles], npx[kMaxCircles], npz[kMaxCircles];
+        Lanes sx[kMaxCircles], sz[kMaxCircles], c[kMaxCircles], vx[kMaxCircles], vz[kMaxCircles];
+        Lanes dpx[kMaxCircles], dpz[kMaxCircles], npx[kMaxCircles], npz[kMaxCircles];
         // Segments: direction q - p, agent less p, the cross of the two; touching ones apart.
-        float dx[kMaxSegments], dz[kMaxSegments], wx[kMaxSegments], wz[kMaxSegments], cross[kMaxSegments];
+        Lanes dx[kMaxSegments], dz[kMaxSegments], wx[kMaxSegments], wz[kMaxSegments], cross[kMaxSegments];
         bool touch[kMaxSegments];
     } prep_{};
 
