@@ -5,6 +5,7 @@
 
 #include <DetourObstacleAvoidance.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -42,6 +43,11 @@ uint32_t Bits(float f) {
     return b;
 }
 
+// A penalty can be not-a-number (a neighbour on the agent's very spot makes every candidate's
+// so): such a candidate never wins, and which sign the processor gives the NaN (it depends on
+// the order the compiler put the operands of an addition in) reaches no decision.
+bool SamePenalty(float a, float b) { return (std::isnan(a) && std::isnan(b)) || Bits(a) == Bits(b); }
+
 // Both samplers on one agent; the velocities, and every candidate weighed with its penalty
 // parts, must agree bit for bit.
 void ExpectSameAsDetour(const Agent& a, const dtObstacleAvoidanceParams& params, dtObstacleAvoidanceQuery& detour,
@@ -73,7 +79,7 @@ void ExpectSameAsDetour(const Agent& a, const dtObstacleAvoidanceParams& params,
                                 detourSamples.getSampleCurrentVelocityPenalty(i), detourSamples.getSamplePreferredSidePenalty(i),
                                 detourSamples.getSampleCollisionTimePenalty(i)};
         for (int k = 0; k < 7; ++k)
-            ASSERT_EQ(Bits(mine[k]), Bits(theirs[k])) << where << ": candidate " << i << ", part " << k << ": " << mine[k]
+            ASSERT_TRUE(SamePenalty(mine[k], theirs[k])) << where << ": candidate " << i << ", part " << k << ": " << mine[k]
                                                        << " against Detour's " << theirs[k];
     }
 }
