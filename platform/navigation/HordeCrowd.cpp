@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/navigation/CorridorCorners.h"
+
 namespace vr {
 
 namespace {
@@ -448,12 +450,13 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
         ag.nneis = Neighbours(i, ag.neis);
     }
 
-    // The corners to steer by, and a shortcut to the one after the next where it can be seen.
+    // The corners to steer by (Detour's own, found faster: CorridorCorners.h), and a shortcut to the
+    // one after the next where it can be seen.
     for (dtCrowdAgent* agp : active_) {
         dtCrowdAgent& ag = *agp;
         if (ag.state != DT_CROWDAGENT_STATE_WALKING || !FollowsPath(ag)) continue;
         const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
-        ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS, &query, filter);
+        ag.ncorners = FindCorridorCorners(ag.corridor, query, filter, ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS);
         if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
             const float* target = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
             ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, &query, filter);
