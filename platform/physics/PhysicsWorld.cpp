@@ -181,24 +181,29 @@ struct alignas(64) ColliderSlot {
 
 struct LooseTree;
 
-struct BodySlot {
+// What every step's pass over the bodies reads of a body comes first, in one cache line: a
+// horde's thousands of kinematic limbs are looked at every step.
+struct alignas(64) BodySlot {
     Rigidbody* rigidbody = nullptr;
-    GameObject* object = nullptr;
-    std::unique_ptr<btDefaultMotionState> motion;
-    std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btRigidBody> body;
-    std::unique_ptr<btTypedConstraint> joint;
-    std::vector<ColliderSlot*> colliders;
     bool inWorld = false;
     bool applied = false;
-    float mass = 0, drag = -1, angularDrag = -1;
     bool kinematic = false, gravity = false;
-    uint32_t chain = 0;
+    float mass = 0, drag = -1, angularDrag = -1;
     bool moved = true;          // its object (or an ancestor) moved since the pose was last taken
     bool poseDeferred = false;  // kinematic, moved while nothing was simulated: taken when that starts
     // Kinematic and asleep in the simulation while its parts wait far from every falling body
     // (see PlaceLooseNearSimulated): Bullet neither moves its box nor looks at its pose.
     bool asleep = false;
+    // The step pass (Impl::bodyPass) that last set poseDeferred, so that a pass that finds a
+    // body to simulate after all can take back what it did.
+    uint64_t deferredInPass = 0;
+    GameObject* object = nullptr;
+    uint32_t chain = 0;
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btTypedConstraint> joint;
+    std::vector<ColliderSlot*> colliders;
     Vec3 lastPosition{0};
     Quat lastRotation{1, 0, 0, 0};
     int depth = 0;
@@ -465,6 +470,10 @@ struct PhysicsWorld::Impl {
     uint32_t syncPass = 0;
     std::vector<uint32_t> placedInPass;
     std::vector<Handle> moved;
+    // Every body counts as moved (BodySlot::moved) until the next pass over the bodies, which
+    // marks them as it reads them.
+    bool allBodiesMoved = false;
+    uint64_t bodyPass = 0;  // passes of SyncBodiesAtRest
     bool endingScene = false;
 
     // Kinematic bodies whose parts wait to be placed (see PlaceLoose), by anchor, found by their
@@ -950,8 +959,10 @@ struct PhysicsWorld::Impl {
     size_t treeObjectsWalked = 0;
     float walkedPerMove = 1;
 
-    // Poses of the colliders whose objects moved since the last look (the scene lists them).
-    void SyncMoved() {
+    // Takes the scene's list of moved objects and walks their trees (false), or leaves each
+    // collider to look at its own transform chain (true: see SyncMovedCollider), which the
+    // caller then does for every collider.
+    bool TakeMoved() {
         if (++syncPass == 0) {
             std::fill(placedInPass.begin(), placedInPass.end(), 0);
             syncPass = 1;
@@ -963,40 +974,83 @@ struct PhysicsWorld::Impl {
         const bool listed = scene.TakeMovedObjects(moved);
         if (!listed || static_cast<float>(moved.size()) * walkedPerMove > static_cast<float>(colliders.size())) {
             if (listed) walkedPerMove = 1 + 0.995f * (walkedPerMove - 1);
-            for (size_t i = 0; i < colliders.size(); ++i) {
-                FetchAhead(i, false);
-                ColliderSlot& c = *colliders[i];
-                if (c.deferrable)
-                    Defer(c);
-                else
-                    SyncCollider(c, false);
-            }
-            for (auto& b : bodies) b->moved = true;
-            return;
+            return true;
         }
         treeObjectsWalked = 0;
         for (Handle h : moved)
             if (auto* o = static_cast<GameObject*>(handles::Resolve(h)); o && &o->scene() == &scene) SyncTree(*o);
         if (!moved.empty()) walkedPerMove = std::max(1.0f, static_cast<float>(treeObjectsWalked) / static_cast<float>(moved.size()));
+        return false;
+    }
+
+    void SyncMovedCollider(ColliderSlot& c) {
+        if (c.deferrable)
+            Defer(c);
+        else
+            SyncCollider(c, false);
+    }
+
+    // Poses of the colliders whose objects moved since the last look (the scene lists them).
+    void SyncMoved() {
+        if (!TakeMoved()) return;
+        for (size_t i = 0; i < colliders.size(); ++i) {
+            FetchAhead(i, false);
+            SyncMovedCollider(*colliders[i]);
+        }
+        allBodiesMoved = true;
     }
 
     // A step looks at everything: poses of what moved, and every collider's fields (the poses
     // are current after SyncMoved, so the pass over all colliders reads fields only).
     void SyncColliders(bool full) {
-        SyncMoved();
-        if (!full) return;
-        triggerSlots.clear();
-        for (size_t i = 0; i < colliders.size(); ++i) {
-            FetchAhead(i, true);
-            ColliderSlot& s = *colliders[i];
-            if (s.stale) {
-                // Its fields are looked at when it is placed, unless they changed now.
-                if (!FieldsChanged(s)) continue;
-                PlaceLoose(*s.body);
-            }
-            SyncCollider(s, true, Pose::Placed);
-            if (s.isTrigger) triggerSlots.push_back(&s);
+        if (!full) {
+            SyncMoved();
+            return;
         }
+        triggerSlots.clear();
+        size_t i = 0;
+        if (TakeMoved()) {
+            // Both passes over every collider in one, for as long as the fields' pass only reads
+            // (designers' fields seldom change): each collider is fetched once. From a collider
+            // whose fields changed on, the two go one after the other, as they would apart.
+            for (; i < colliders.size(); ++i) {
+                FetchAhead(i, true);
+                ColliderSlot& c = *colliders[i];
+                SyncMovedCollider(c);
+                if (FieldsToSync(c)) break;
+                if (c.isTrigger) triggerSlots.push_back(&c);
+            }
+            for (size_t k = i + 1; k < colliders.size(); ++k) {
+                FetchAhead(k, false);
+                SyncMovedCollider(*colliders[k]);
+            }
+            allBodiesMoved = true;
+        }
+        for (; i < colliders.size(); ++i) {
+            FetchAhead(i, true);
+            SyncFields(*colliders[i]);
+        }
+    }
+
+    // The fields' pass for one collider.
+    void SyncFields(ColliderSlot& s) {
+        if (s.stale) {
+            // Its fields are looked at when it is placed, unless they changed now.
+            if (!FieldsChanged(s)) return;
+            PlaceLoose(*s.body);
+        }
+        SyncCollider(s, true, Pose::Placed);
+        if (s.isTrigger) triggerSlots.push_back(&s);
+    }
+
+    // Whether SyncFields would do more than read (and list a volume). Once it found nothing to
+    // do, moves of other colliders' objects leave it nothing: a placement takes the fields it
+    // reads from the collider.
+    bool FieldsToSync(const ColliderSlot& s) const {
+        if (s.stale) return FieldsChanged(s);
+        const Collider& c = *s.collider;
+        return !s.synced || c.isTrigger != s.isTrigger || c.center != s.center || ShapeParams(c) != s.params ||
+               (s.kind == Collider::Shape::Mesh && static_cast<const MeshCollider&>(c).revision() != s.meshRevision);
     }
 
     bool FieldsChanged(const ColliderSlot& s) const {
@@ -1459,7 +1513,9 @@ struct PhysicsWorld::Impl {
             }
         } meets;
         meets.pairs = &triggerPairs;
-        for (const auto& cp : colliders) {
+        // The step's volumes, gathered in collider order by its pass over every collider: no
+        // collider came, went or changed its trigger flag since.
+        for (ColliderSlot* cp : triggerSlots) {
             ColliderSlot& c = *cp;
             if (!c.isTrigger || c.dead || !c.query.getBroadphaseHandle()) continue;
             auto* proxy = static_cast<btDbvtProxy*>(c.query.getBroadphaseHandle());
@@ -1496,6 +1552,7 @@ struct PhysicsWorld::Impl {
 
     void DetectTriggers() {
         FindTriggerPairs();
+        triggerSlots.clear();  // the reports' hooks may take volumes out of the world
         current.clear();
         btBroadphasePairArray& pairs = triggerPairs.getOverlappingPairArray();
         for (int i = 0; i < pairs.size(); ++i) {
@@ -1897,6 +1954,7 @@ struct PhysicsWorld::Impl {
         for (size_t i = 0; i < bodiesByDepth.size(); ++i) {
             FetchBodiesAhead(bodiesByDepth, i);
             BodySlot* b = bodiesByDepth[i];
+            if (allBodiesMoved) b->moved = true;
             ApplyBodyFields(*b);
             if (b->kinematic && simulating && b->loose) {
                 // Its parts wait far from every falling body (see PlaceLooseNearSimulated): it
@@ -1949,6 +2007,40 @@ struct PhysicsWorld::Impl {
                 b->lastRotation = q;
             }
         }
+        allBodiesMoved = false;
+    }
+
+    // Whether ApplyBodyFields would leave the body as it is.
+    static bool FieldsApplied(const BodySlot& b) {
+        const Rigidbody& r = *b.rigidbody;
+        return b.applied && r.isKinematic == b.kinematic && std::max(r.mass, 0.001f) == b.mass && r.useGravity == b.gravity &&
+               r.drag == b.drag && r.angularDrag == b.angularDrag;
+    }
+
+    // The pass over the bodies of a step in which every body is kinematic and its fields are as
+    // they were applied (the step of a horde of living enemies): there is nothing to simulate,
+    // and SyncBodies would only mark the moved ones' poses to be taken once something is. Each
+    // body and its Rigidbody are read once, where the step would otherwise read them twice.
+    // False, with nothing changed, when a body is to be simulated or its fields changed: the
+    // step then goes the whole way.
+    bool SyncBodiesAtRest() {
+        const uint64_t pass = ++bodyPass;
+        for (size_t i = 0; i < bodiesByDepth.size(); ++i) {
+            FetchBodiesAhead(bodiesByDepth, i);
+            BodySlot& b = *bodiesByDepth[i];
+            if (!b.kinematic || !FieldsApplied(b)) {
+                for (size_t k = 0; k < i; ++k)
+                    if (BodySlot& before = *bodiesByDepth[k]; before.deferredInPass == pass) before.poseDeferred = false;
+                return false;
+            }
+            if (allBodiesMoved) b.moved = true;
+            if (b.moved && !b.poseDeferred) {
+                b.poseDeferred = true;
+                b.deferredInPass = pass;
+            }
+        }
+        allBodiesMoved = false;
+        return true;
     }
 
     void WriteBackBodies() {
@@ -1969,16 +2061,18 @@ struct PhysicsWorld::Impl {
 
     void Step(float dt) {
         reportsLastStep = 0;
-        const bool simulating = AnyBodySimulated();
         SyncColliders(true);
         if (!bodies.empty()) {
             if (bodyOrderDirty) SortBodies();
             // Kinematic bodies and the static copies never meet each other (Bullet's static
             // filter group), so without a dynamic body there is nothing to simulate: a horde of
             // kinematic ragdolls then costs the poses of its moved bones and no Bullet step.
-            // (Nothing the pass over the colliders did changes it.)
+            // (The pass over the colliders changes no body's kind, nor whether it is in the
+            // world.)
+            const bool atRest = SyncBodiesAtRest();
+            const bool simulating = !atRest && AnyBodySimulated();
             if (simulating) PlaceLooseNearSimulated(dt);
-            SyncBodies(simulating);
+            if (!atRest) SyncBodies(simulating);
             if (jointsDirty) RebuildJoints();
             if (simulating) {
                 PlaceSolidBoxesNearSimulated();
@@ -1989,7 +2083,6 @@ struct PhysicsWorld::Impl {
         }
         PlaceLooseNearTriggers();
         PlaceQueryBoxesNearTriggers();
-        triggerSlots.clear();
         DetectTriggers();
     }
 };
