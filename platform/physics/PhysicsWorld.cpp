@@ -331,11 +331,17 @@ struct NearestRayHit : btBroadphaseRayCallback {
 
     NearestRayHit(const Vec3& o, const Vec3& d, float length, uint32_t m, bool g)
         : origin(o), direction(d), reach(length), mask(m), general(g), nearest(length) {
+        m_rayDirectionInverse.setZero();
+        m_signs[0] = m_signs[1] = m_signs[2] = 0;
+        m_lambda_max = length;
+    }
+    // What Bullet's walk of its tree reads (a short ray walks the ray grid instead).
+    void PrepareTreeWalk() {
         for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = d[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
+            m_rayDirectionInverse[i] = direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0;
         }
-        m_lambda_max = length;
+        m_lambda_max = reach;
     }
     // Tests one collider; returns how far the ray still needs to look.
     float Offer(const RayTarget* t) {
@@ -719,7 +725,9 @@ struct PhysicsWorld::Impl {
         if (s.inPartsGrid) partsLayers |= LayerBit(o.layer);
         // Room to spare: a walking enemy's box is filed again every few steps, not every step.
         constexpr float kGridSpare = 0.15f;
-        (s.inPartsGrid ? partsGrid : rayGrid).Put(s.target, s.gridPlace, gridMin, gridMax, kGridSpare);
+        // Tagged with its layer: a ray passes by the colliders on layers it does not ask for
+        // without reading them.
+        (s.inPartsGrid ? partsGrid : rayGrid).Put(s.target, s.gridPlace, gridMin, gridMax, kGridSpare, s.layerBit);
         // Bullet's boxes of a box, sphere or capsule outside a body wait (see queryBoxesWaiting);
         // volumes, meshes and body parts place theirs at once.
         // (A collider placed before its query object is in the query world, as a new one is,
@@ -1346,7 +1354,11 @@ struct PhysicsWorld::Impl {
         const uint32_t changes = ObjectLayer::changes();
         if (changes == layerChangesNoted) return;
         layerChangesNoted = changes;
-        for (auto& c : colliders) c->SetLayerBit(LayerBit(c->object->layer));
+        for (auto& c : colliders)
+            if (const uint32_t bit = LayerBit(c->object->layer); bit != c->layerBit) {
+                c->SetLayerBit(bit);
+                (c->inPartsGrid ? partsGrid : rayGrid).Retag(c->target, c->gridPlace, bit);
+            }
     }
 
     // The layers of the colliders in partsGrid, read again after a layer changed anywhere.
@@ -2119,11 +2131,12 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     const Vec3 to = origin + unit * reach;
     auto cast = [&](NearestRayHit& cb) {
         if (reach <= kGridRayLength) {
-            impl_->rayGrid.Walk(origin, unit, reach, [&](const RayTarget* t, float) { return cb.Offer(t); });
+            impl_->rayGrid.Walk(origin, unit, reach, [&](const RayTarget* t, float) { return cb.Offer(t); }, layerMask);
             if (layerMask & impl_->PartsLayers())
-                impl_->partsGrid.Walk(origin, unit, cb.nearest, [&](const RayTarget* t, float) { return cb.Offer(t); });
+                impl_->partsGrid.Walk(origin, unit, cb.nearest, [&](const RayTarget* t, float) { return cb.Offer(t); }, layerMask);
         } else {
             impl_->PlaceAllQueryBoxes();
+            cb.PrepareTreeWalk();
             impl_->queryBroadphase.rayTest(ToBt(origin), ToBt(to), cb);
         }
     };

@@ -114,12 +114,14 @@ template <typename Item>
 class RayGrid {
 public:
     static constexpr float kCell = 2;
+    static constexpr uint32_t kAnyTag = ~0u;
     static constexpr int kWidest = 8;  // columns across beyond which a collider is kept aside
     using Place = RayGridPlace;
 
     // Files `item` by its world box [min, max] (again, after it moved): by that box and `spare`
-    // metres round it, unless the box is still inside the one it is filed by.
-    void Put(Item* item, Place& place, const Vec3& min, const Vec3& max, float spare = 0) {
+    // metres round it, unless the box is still inside the one it is filed by. `tag`: bits a walk
+    // may pass it by for without reading it (see Walk); kept by Retag while it stays filed.
+    void Put(Item* item, Place& place, const Vec3& min, const Vec3& max, float spare = 0, uint32_t tag = kAnyTag) {
         if (place.filed && !place.far && min.x >= place.min.x && min.y >= place.min.y && min.z >= place.min.z &&
             max.x <= place.max.x && max.y <= place.max.y && max.z <= place.max.z)
             return;
@@ -137,13 +139,25 @@ public:
         Remove(item, place);
         place = Place{x0, z0, x1, z1, true, aside, far, lo, hi};
         if (aside) {
-            aside_.push_back(Entry{item, lo.x, lo.z, hi.x, hi.z});
+            aside_.push_back(Entry{item, lo.x, lo.z, hi.x, hi.z, 0, 0, 0, 0, tag});
             return;
         }
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x)
                 MakeCell(x, z).push_back(Entry{item, lo.x, lo.z, hi.x, hi.z, static_cast<int8_t>(x0 - x), static_cast<int8_t>(z0 - z),
-                                               static_cast<int8_t>(x1 - x), static_cast<int8_t>(z1 - z)});
+                                               static_cast<int8_t>(x1 - x), static_cast<int8_t>(z1 - z), tag});
+    }
+
+    // The tag of a filed item (see Put), wherever it is filed.
+    void Retag(const Item* item, const Place& place, uint32_t tag) {
+        if (!place.filed) return;
+        if (place.aside) {
+            for (Entry& e : aside_)
+                if (e.item == item) e.tag = tag;
+            return;
+        }
+        for (int z = place.z0; z <= place.z1; ++z)
+            for (int x = place.x0; x <= place.x1; ++x) MakeCell(x, z).Retag(item, tag);
     }
 
     void Remove(Item* item, Place& place) {
@@ -158,16 +172,17 @@ public:
     }
 
     // Offers `visit(item, reach)` every item whose filed box's ground plan meets the segment
-    // from `origin` along unit `direction` for `length` metres: those kept aside, then the
-    // columns the segment crosses in order. `visit` returns how far the ray still needs to look
-    // (its nearest hit so far); columns that begin beyond it are not opened, boxes beyond it
-    // not offered. Each item is offered once, and only the items offered are read.
+    // from `origin` along unit `direction` for `length` metres, and whose tag shares a bit with
+    // `tags`: those kept aside, then the columns the segment crosses in order. `visit` returns
+    // how far the ray still needs to look (its nearest hit so far); columns that begin beyond it
+    // are not opened, boxes beyond it not offered. Each item is offered once, and only the items
+    // offered are read.
     template <typename Visit>
-    void Walk(const Vec3& origin, const Vec3& direction, float length, Visit&& visit) {
+    void Walk(const Vec3& origin, const Vec3& direction, float length, Visit&& visit, uint32_t tags = kAnyTag) {
         const GridSegment segment(origin, direction);
         float reach = length;
         for (const Entry& e : aside_)
-            if (e.Meets(segment, reach)) reach = visit(e.item, reach);
+            if ((e.tag & tags) && e.Meets(segment, reach)) reach = visit(e.item, reach);
         // Out there every box the segment can meet is out past kFar too, so kept aside.
         if (!(std::abs(origin.x) <= kFar + length && std::abs(origin.z) <= kFar + length)) return;
         Columns columns(origin, direction);
@@ -195,7 +210,7 @@ public:
                     // is tested again (as it would have been on its own) once a nearer hit
                     // shortened the reach.
                     const float tested = reach;
-                    for (unsigned meets = segment.MeetsPlans(k.minX, k.minZ, k.maxX, k.maxZ, reach) & LanesOf(left); meets;
+                    for (unsigned meets = segment.MeetsPlans(k.minX, k.minZ, k.maxX, k.maxZ, reach) & LanesOf(left) & k.Tagged(tags); meets;
                          meets &= meets - 1) {
                         const int i = __builtin_ctz(meets);
                         if (dx >= k.west[i] && dx <= k.east[i] && dz >= k.south[i] && dz <= k.north[i]) continue;
@@ -283,17 +298,33 @@ private:
         float minX, minZ, maxX, maxZ;  // the ground plan of the box it is filed by
         // The block of columns it is filed in, from this column (none for one kept aside).
         int8_t west = 0, south = 0, east = 0, north = 0;
+        uint32_t tag = kAnyTag;
 
         [[gnu::always_inline]] bool Meets(const GridSegment& segment, float reach) const {
             return segment.MeetsPlan(minX, minZ, maxX, maxZ, reach);
         }
     };
 
-    // Four entries of a column, field by field (lane i of each array is one entry).
-    struct alignas(16) Block {
+    // Four entries of a column, field by field (lane i of each array is one entry): the ground
+    // plans in one cache line, what a walk reads of the lanes they met in the other.
+    struct alignas(64) Block {
         float minX[4], minZ[4], maxX[4], maxZ[4];
+        uint32_t tag[4];
         Item* item[4];
         int8_t west[4], south[4], east[4], north[4];
+
+        // Bit i set when lane i's tag shares a bit with `tags`.
+        unsigned Tagged(uint32_t tags) const {
+#if defined(__SSE2__)
+            const __m128i t = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(tag)), _mm_set1_epi32(static_cast<int>(tags)));
+            return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(t, _mm_setzero_si128())))) & 0xfu;
+#else
+            unsigned lanes = 0;
+            for (int i = 0; i < 4; ++i)
+                if (tag[i] & tags) lanes |= 1u << i;
+            return lanes;
+#endif
+        }
     };
 
     // A column's entries in the order they were filed, as a list of Entry would keep them (an
@@ -306,7 +337,7 @@ private:
         Entry at(size_t i) const {
             const Block& k = blocks[i / 4];
             const size_t l = i % 4;
-            return Entry{k.item[l], k.minX[l], k.minZ[l], k.maxX[l], k.maxZ[l], k.west[l], k.south[l], k.east[l], k.north[l]};
+            return Entry{k.item[l], k.minX[l], k.minZ[l], k.maxX[l], k.maxZ[l], k.west[l], k.south[l], k.east[l], k.north[l], k.tag[l]};
         }
         void Set(size_t i, const Entry& e) {
             Block& k = blocks[i / 4];
@@ -320,10 +351,18 @@ private:
             k.south[l] = e.south;
             k.east[l] = e.east;
             k.north[l] = e.north;
+            k.tag[l] = e.tag;
         }
         void push_back(const Entry& e) {
             if (size % 4 == 0) blocks.emplace_back();
             Set(size++, e);
+        }
+        void Retag(const Item* item, uint32_t tag) {
+            for (size_t i = 0; i < size; ++i)
+                if (blocks[i / 4].item[i % 4] == item) {
+                    blocks[i / 4].tag[i % 4] = tag;
+                    return;
+                }
         }
         void Erase(const Item* item) {
             for (size_t i = 0; i < size; ++i)
