@@ -40,7 +40,7 @@ struct GridSegment {
     Vec3 origin, inverse;
     bool along[3];  // the direction has a component on this axis
 
-    GridSegment(const Vec3& o, const Vec3& direction) : origin(o) {
+    [[gnu::always_inline]] GridSegment(const Vec3& o, const Vec3& direction) : origin(o) {
         for (int i = 0; i < 3; ++i) {
             along[i] = !(std::abs(direction[i]) < 1e-12f);
             inverse[i] = along[i] ? 1.0f / direction[i] : 0.0f;
@@ -125,27 +125,7 @@ public:
         if (place.filed && !place.far && min.x >= place.min.x && min.y >= place.min.y && min.z >= place.min.z &&
             max.x <= place.max.x && max.y <= place.max.y && max.z <= place.max.z)
             return;
-        Vec3 lo = min - spare, hi = max + spare;
-        // A box out past kFar (a body flung off the level, or a position gone non-finite) has no
-        // column an int can name: it is kept aside with the wide ones, met by every ray.
-        const bool far = !(Near(lo.x) && Near(lo.z) && Near(hi.x) && Near(hi.z) && std::isfinite(lo.y) && std::isfinite(hi.y));
-        if (far) {
-            lo = Vec3(-std::numeric_limits<float>::max());
-            hi = Vec3(std::numeric_limits<float>::max());
-        }
-        const int x0 = far ? 0 : Column(lo.x), z0 = far ? 0 : Column(lo.z);
-        const int x1 = far ? -1 : Column(hi.x), z1 = far ? -1 : Column(hi.z);
-        const bool aside = far || x1 - x0 >= kWidest || z1 - z0 >= kWidest;
-        Remove(item, place);
-        place = Place{x0, z0, x1, z1, true, aside, far, lo, hi};
-        if (aside) {
-            aside_.push_back(Entry{item, lo.x, lo.z, hi.x, hi.z, 0, 0, 0, 0, tag});
-            return;
-        }
-        for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x)
-                MakeCell(x, z).push_back(Entry{item, lo.x, lo.z, hi.x, hi.z, static_cast<int8_t>(x0 - x), static_cast<int8_t>(z0 - z),
-                                               static_cast<int8_t>(x1 - x), static_cast<int8_t>(z1 - z), tag});
+        File(item, place, min, max, spare, tag);
     }
 
     // The tag of a filed item (see Put), wherever it is filed.
@@ -260,6 +240,46 @@ public:
     }
 
 private:
+    // Put, once the item is to be filed anew: out of line, so that the callers' loops hold only
+    // the test above.
+    [[gnu::noinline]] void File(Item* item, Place& place, const Vec3& min, const Vec3& max, float spare, uint32_t tag) {
+        Vec3 lo = min - spare, hi = max + spare;
+        // A box out past kFar (a body flung off the level, or a position gone non-finite) has no
+        // column an int can name: it is kept aside with the wide ones, met by every ray.
+        const bool far = !(Near(lo.x) && Near(lo.z) && Near(hi.x) && Near(hi.z) && std::isfinite(lo.y) && std::isfinite(hi.y));
+        if (far) {
+            lo = Vec3(-std::numeric_limits<float>::max());
+            hi = Vec3(std::numeric_limits<float>::max());
+        }
+        const int x0 = far ? 0 : Column(lo.x), z0 = far ? 0 : Column(lo.z);
+        const int x1 = far ? -1 : Column(hi.x), z1 = far ? -1 : Column(hi.z);
+        const bool aside = far || x1 - x0 >= kWidest || z1 - z0 >= kWidest;
+        // Filed in the same columns again (a walking enemy's box mostly is): each column's entry
+        // is taken out and put at the end in one go, which leaves every list as a removal and a
+        // new entry would.
+        const bool same = place.filed && place.aside == aside &&
+                          (aside || (place.x0 == x0 && place.z0 == z0 && place.x1 == x1 && place.z1 == z1));
+        if (!same) Remove(item, place);
+        place = Place{x0, z0, x1, z1, true, aside, far, lo, hi};
+        if (aside) {
+            const Entry e{item, lo.x, lo.z, hi.x, hi.z, 0, 0, 0, 0, tag};
+            if (same)
+                Refile(aside_, e);
+            else
+                aside_.push_back(e);
+            return;
+        }
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) {
+                const Entry e{item, lo.x, lo.z, hi.x, hi.z, static_cast<int8_t>(x0 - x), static_cast<int8_t>(z0 - z),
+                              static_cast<int8_t>(x1 - x), static_cast<int8_t>(z1 - z), tag};
+                if (same)
+                    MakeCell(x, z).Refile(e);
+                else
+                    MakeCell(x, z).push_back(e);
+            }
+    }
+
     // The columns a segment crosses, one after another: `entered` is how far along the segment
     // the column (x, z) begins.
     struct Columns {
@@ -267,7 +287,7 @@ private:
         float nextX, nextZ, deltaX, deltaZ;
         float entered = 0;
 
-        Columns(const Vec3& origin, const Vec3& direction)
+        [[gnu::always_inline]] Columns(const Vec3& origin, const Vec3& direction)
             : x(Column(origin.x)), z(Column(origin.z)), stepX(direction.x > 0 ? 1 : -1), stepZ(direction.z > 0 ? 1 : -1) {
             auto firstCrossing = [](float o, float d, int column) {
                 if (std::abs(d) < 1e-9f) return 1e30f;
@@ -279,7 +299,7 @@ private:
             deltaX = std::abs(direction.x) < 1e-9f ? 1e30f : kCell / std::abs(direction.x);
             deltaZ = std::abs(direction.z) < 1e-9f ? 1e30f : kCell / std::abs(direction.z);
         }
-        void Next() {
+        [[gnu::always_inline]] void Next() {
             if (nextX < nextZ) {
                 entered = nextX;
                 nextX += deltaX;
@@ -372,6 +392,16 @@ private:
                     return;
                 }
         }
+        // Erase(e.item), then push_back(e).
+        void Refile(const Entry& e) {
+            for (size_t i = 0; i < size; ++i)
+                if (blocks[i / 4].item[i % 4] == e.item) {
+                    Set(i, at(size - 1));
+                    Set(size - 1, e);
+                    return;
+                }
+            push_back(e);
+        }
     };
 
     // Bit i set for each of the first `count` lanes of a block (all four from four on).
@@ -442,6 +472,15 @@ private:
     static bool Near(float v) { return std::abs(v) <= kFar; }  // false for NaN too
     static int Column(float v) { return static_cast<int>(std::floor(v / kCell)); }
     static uint64_t Key(int x, int z) { return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z); }
+    static void Refile(std::vector<Entry>& list, const Entry& e) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].item == e.item) {
+                list[i] = list.back();
+                list.back() = e;
+                return;
+            }
+        list.push_back(e);
+    }
     static void Erase(std::vector<Entry>& list, Item* item) {
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].item == item) {
