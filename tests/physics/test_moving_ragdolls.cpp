@@ -142,9 +142,10 @@ TEST(MovingRagdolls, EveryQueryFindsTheLimbsWhereTheirBonesNowStand) {
 // A dense crowd, as a horde gathers round the player: short rays (which walk the ray grid's
 // columns) must meet exactly what the same rays cast past the grid's length (which walk
 // Bullet's tree) meet first, the same collider at the same distance, to the bit. Columns hold
-// many items here and they come and go as the crowd moves, enemies are destroyed and one is
-// switched off and on. Rays: sight rays from inside each root box along its heading, and rays
-// anywhere in the crowd on all layers and on the limbs' layer. (The two walks offer colliders
+// many items here and they come and go as the crowd moves, enemies are destroyed, one is
+// switched off and on, and some move to another layer and back. Rays: sight rays from inside
+// each root box along its heading, and rays anywhere in the crowd on all layers, on the limbs'
+// layer and on the layer the roots move to. (The two walks offer colliders
 // in different orders, so no ray may meet two faces in one plane: the roots' tops are level
 // with each other, so the rays start below them, and the hips are tilted.)
 TEST(MovingRagdolls, ShortRaysInADenseCrowdMeetWhatLongRaysMeetFirst) {
@@ -193,6 +194,8 @@ TEST(MovingRagdolls, ShortRaysInADenseCrowdMeetWhatLongRaysMeetFirst) {
         }
         if (frame == 12) roots[0]->GetComponent<Collider>()->SetEnabled(false);
         if (frame == 20) roots[0]->GetComponent<Collider>()->SetEnabled(true);
+        if (frame == 14 || frame == 24)
+            for (size_t i = 1; i < roots.size(); i += 3) roots[i]->layer = frame == 14 ? 10 : 11;
         for (size_t i = 0; i < roots.size(); ++i) {
             const GameObject& root = *roots[i];
             compare(root.position() + Vec3(0, 1.5f, 0), root.forward(), 2, LayerBit(11), fmt::format("frame {} sight of {}", frame, root.name));
@@ -200,7 +203,8 @@ TEST(MovingRagdolls, ShortRaysInADenseCrowdMeetWhatLongRaysMeetFirst) {
         for (int r = 0; r < 30; ++r) {
             const Vec3 origin(uniform(-kSide - 1, kSide + 1), uniform(0.2f, 1.7f), uniform(-kSide - 1, kSide + 1));
             const Vec3 direction = glm::normalize(Vec3(uniform(-1, 1), uniform(-0.3f, 0.3f), uniform(-1, 1)));
-            compare(origin, direction, uniform(0.5f, 6), r % 2 ? kAllLayers : LayerBit(9), fmt::format("frame {} ray {}", frame, r));
+            const uint32_t masks[] = {kAllLayers, LayerBit(9), LayerBit(10)};
+            compare(origin, direction, uniform(0.5f, 6), masks[r % 3], fmt::format("frame {} ray {}", frame, r));
         }
         t.Run(1, 0.02f);
     }
