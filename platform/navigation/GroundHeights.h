@@ -25,8 +25,13 @@ public:
     Vec3 Snap(const Vec3& meshPoint, float below, float over, float fallback) const;
 
 private:
+    // A triangle as a look-up reads it: the terms of its barycentric coordinates seen from
+    // above that do not depend on the point, worked out once.
     struct Tri {
-        Vec3 a, b, c;
+        float cx, cz;                   // the third corner's x and z
+        float bzcz, cxbx, czaz, axcx;   // b.z - c.z, c.x - b.x, c.z - a.z, a.x - c.x
+        float d;                        // the determinant
+        float ay, by, cy;               // the corners' heights
     };
     std::vector<Tri> tris_;
     std::vector<int> cellStart_;  // per cell, its first entry in cellTris_ (one more at the end)
