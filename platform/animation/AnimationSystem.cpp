@@ -73,6 +73,7 @@ void AnimationSystem::AfterUpdate(float dt) {
     // An index loop: a pose change adds or removes nothing today, but stays safe if one ever does.
     constexpr size_t kObjectAhead = 6, kListsAhead = 3, kBonesAhead = 1;
     bool waiting = false;
+    shared_.Clear();
     for (size_t i = 0; i < animators.size(); ++i) {
         if (i + kObjectAhead < animators.size()) {
             const char* at = reinterpret_cast<const char*>(animators[i + kObjectAhead]);
@@ -92,13 +93,14 @@ void AnimationSystem::AfterUpdate(float dt) {
             const Animator& next = *animators[i + kBonesAhead];
             if (next.cullingMode == Animator::CullingMode::AlwaysAnimate || next.cullBound.seen) next.PrefetchBones();
         }
-        a.Pose(seen);
+        a.Pose(seen, &shared_);
         if (a.poseWaits()) {
             waiting = true;
             a.gameObject().poseWaitPass_ = pass_;
         }
     }
     anyWaiting_ = waiting;
+    shared_.Clear();
 }
 
 void AnimationSystem::CatchUpPose(GameObject& part) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/animation/SharedPoses.h"
 #include "platform/base/Math.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneSystem.h"
@@ -83,6 +84,7 @@ private:
     };
     Keeper keeper_;
     std::vector<AnimatorView> views_;
+    SharedPoses shared_;  // the poses sampled in this pass
     bool anyWaiting_ = false;  // some pose may wait (set in AfterUpdate)
     // Counts AfterUpdate calls (0 skipped): an animator's object carries the pass in which it
     // last left its pose waiting. Every animator whose pose waits did so in the last pass: only

@@ -233,19 +233,10 @@ void Animator::Step(float dt) {
                                                    static_cast<double>(std::numeric_limits<float>::max())));
 }
 
-void Animator::Pose(bool seen) {
+void Animator::Pose(bool seen, SharedPoses* shared) {
     if (!bound_ || state_ < 0) return;
-    if (seen || cullingMode == CullingMode::AlwaysAnimate) ApplyPose();
+    if (seen || cullingMode == CullingMode::AlwaysAnimate) ApplyPose(shared);
     else WaitPose();
-}
-
-// The time into the state that its pose shows.
-static float PoseTime(const AnimatorController::State& state, float stateTime) {
-    if (state.length > 0) {
-        if (state.loop) return std::fmod(stateTime, state.length);
-        return std::min(stateTime, state.length);
-    }
-    return stateTime;
 }
 
 void Animator::WaitPose() {
@@ -253,7 +244,7 @@ void Animator::WaitPose() {
     // finds waiting parts by) stays true.
     if (statePlacesParts_) {
         const auto& state = bound_->states[state_];
-        const float t = PoseTime(state, stateTime_);
+        const float t = state.PoseTime(stateTime_);
         Scene& scene = this->scene();
         for (size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
             if (state.tracks[i].position.empty()) continue;
@@ -266,20 +257,19 @@ void Animator::WaitPose() {
     if (GameObject* root = poseRoot_.TryGet()) root->MarkMoved();
 }
 
-void Animator::ApplyPose() {
+void Animator::ApplyPose(SharedPoses* shared) {
     poseWaits_ = false;
     const auto& state = bound_->states[state_];
-    const float t = PoseTime(state, stateTime_);
+    const SharedPoses::Part* parts = shared ? shared->Find(bound_, state, stateTime_) : nullptr;
+    const float t = parts ? 0 : state.PoseTime(stateTime_);
     Scene& scene = this->scene();
     for (size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
         GameObject* target = targets_[i].ref.TryGet();
         if (!target) continue;  // a destroyed part simply stops moving
-        Vec3 p;
-        Quat q;
-        const bool moves = SampleTrackPosition(state.tracks[i], t, p);
-        const bool turns = SampleTrackRotation(state.tracks[i], t, q);
+        const SharedPoses::Part part = parts ? parts[i] : SharedPoses::Sample(state.tracks[i], t);
         // A held pose (a state played out, a key held) marks nothing moved.
-        target->SetLocalPose(moves ? &p : nullptr, turns ? &q : nullptr, scene, targets_[i].ref.handle());
+        target->SetLocalPose(part.moves ? &part.position : nullptr, part.turns ? &part.rotation : nullptr, scene,
+                             targets_[i].ref.handle());
     }
 }
 

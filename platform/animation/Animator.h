@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/animation/AnimatorController.h"
+#include "platform/animation/SharedPoses.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
@@ -74,9 +75,10 @@ public:
     }
     // The two halves of Advance, for the system that decides in between whether the object is
     // seen: Step runs the transitions and the clock; Pose writes the pose, or (`seen` false and
-    // culling on) writes the position keys and leaves the turns waiting.
+    // culling on) writes the position keys and leaves the turns waiting. With `shared`, the
+    // poses come from (and go into) the pass's shared poses.
     void Step(float dt);
-    void Pose(bool seen);
+    void Pose(bool seen, SharedPoses* shared = nullptr);
     // Writes the pose now if its turns wait. Cheap when nothing waits. (The physics asks for
     // the waiting ragdolls it places: the bones, which no walk fetched ahead, are all asked
     // for at once before the first is written.)
@@ -126,7 +128,7 @@ private:
     int ParamIndex(const AnimatorParameter& param, AnimatorController::ParamType type);
     int Unknown(std::string_view param, AnimatorController::ParamType type);
     void Enter(int state);
-    void ApplyPose();
+    void ApplyPose(SharedPoses* shared = nullptr);
     // Culled: the position keys only; the turns wait (see CatchUpPose).
     void WaitPose();
     void ResolveTargets();

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/scene/SceneLoader.h"
 
@@ -246,6 +247,14 @@ std::shared_ptr<AnimatorController> AssetTraits<AnimatorController>::Load(Assets
         return nullptr;
     }
     return AnimatorController::FromJson(j, file.string(), error);
+}
+
+float AnimatorController::State::PoseTime(float stateTime) const {
+    if (length > 0) {
+        if (loop) return std::fmod(stateTime, length);
+        return std::min(stateTime, length);
+    }
+    return stateTime;
 }
 
 template <typename Key, typename V, typename Mix>

@@ -76,6 +76,8 @@ public:
         float length = 0;        // seconds: the last key's time unless the file says otherwise
         float speed = 1;
         std::vector<Track> tracks;
+        // The time into the state that its pose shows `stateTime` seconds after it started.
+        float PoseTime(float stateTime) const;
     };
     // WasSetTo: the parameter holds the value, or was set to it at some moment since the last
     // frame (a value set and changed again within one frame still counts).

@@ -18,6 +18,13 @@ Quat EulerDegrees(const Vec3& d) {
     return AboutUnitAxis(r.y, kUp) * AboutUnitAxis(r.x, kRight) * AboutUnitAxis(r.z, kForward);
 }
 
+Quat YawDegrees(float degrees) {
+    // EulerDegrees' product with the two identities it takes for zero pitch and roll: the
+    // products are kept (they settle the signs of zeros), the compiler drops the ones by one.
+    const Quat identity(1, 0, 0, 0);
+    return AboutUnitAxis(glm::radians(degrees), kUp) * identity * identity;
+}
+
 Vec3 ToEulerDegrees(const Quat& qIn) {
     // Inverse of yaw(Y) * pitch(X) * roll(Z): read pitch from the forward axis, then yaw,
     // then roll from the right axis.

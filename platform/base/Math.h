@@ -4,6 +4,9 @@
 // forward axis from +Z towards +X; a positive pitch tilts it down, as a head nodding.
 // Euler angles are in degrees and apply roll (Z), then pitch (X), then yaw (Y).
 
+#include <cmath>
+#include <cstring>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -30,11 +33,28 @@ inline constexpr Vec3 kForward{0, 0, 1};
 // Rotation from Euler angles in degrees (x = pitch, y = yaw, z = roll).
 Quat EulerDegrees(const Vec3& degrees);
 inline Quat EulerDegrees(float x, float y, float z) { return EulerDegrees(Vec3{x, y, z}); }
+// A turn of `degrees` about the vertical: EulerDegrees(0, degrees, 0) bit for bit, without
+// working out the two turns of zero (the crowd turns every walking enemy with it each frame).
+Quat YawDegrees(float degrees);
 // Euler angles in degrees of `q` (x in -90..90, y and z in 0..360), the inverse of EulerDegrees.
 Vec3 ToEulerDegrees(const Quat& q);
 // The rotation whose forward axis points along `direction` with its up axis as near `up` as
 // possible. A zero direction gives the identity.
 Quat LookRotation(const Vec3& direction, const Vec3& up = kUp);
+
+// std::fmod(degrees, 360) to the bit, without a division for the sums of angles a turn meets
+// (from 0 to 1080, where taking 360 or 720 away is exact).
+inline float Fmod360(float degrees) {
+    if (degrees >= 0 && degrees < 1080) return degrees < 360 ? degrees : degrees < 720 ? degrees - 360 : degrees - 720;
+    return std::fmod(degrees, 360.0f);
+}
+
+// Whether `a` and `b` hold the same bits: a zero that changes sign differs, and a value that is
+// not a number is the same as itself (for values kept to skip work that would give the same).
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // --- Vector operations --------------------------------------------------------------------
 inline float Dot(const Vec3& a, const Vec3& b) { return glm::dot(a, b); }

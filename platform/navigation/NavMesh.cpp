@@ -1029,20 +1029,20 @@ void NavMesh::AfterUpdate(float dt) {
         if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
         NavMeshAgent& g = *a.agent;
         const Vec3 p = m.Feet(Vf(ag->npos));
-        if (p != a.lastWritten) a.object->SetPosition(p);
+        const bool moved = p != a.lastWritten;
         a.lastWritten = p;
-        if (g.isStopped) continue;
         // Turn toward the way it walks, at most angularSpeed degrees this frame.
-        const Vec3 v = Vf(ag->vel);
-        if (v.x * v.x + v.z * v.z > 1e-4f && g.angularSpeed > 0) {
-            const float want = glm::degrees(std::atan2(v.x, v.z));
-            const Vec3 f = a.object->forward();
-            const float have = glm::degrees(std::atan2(f.x, f.z));
-            float delta = std::fmod(want - have + 540.0f, 360.0f) - 180.0f;
-            const float step = g.angularSpeed * dt;
-            delta = std::clamp(delta, -step, step);
-            a.object->SetRotation(EulerDegrees(0, have + delta, 0));
+        Quat turned;
+        bool turns = false;
+        if (!g.isStopped) {
+            const Vec3 v = Vf(ag->vel);
+            if (v.x * v.x + v.z * v.z > 1e-4f && g.angularSpeed > 0) {
+                turned = a.turn.Toward(a.object->rotation(), v, g.angularSpeed * dt);
+                turns = true;
+            }
         }
+        // One change for both: the object (and so its colliders) is marked moved once.
+        if (moved || turns) a.object->SetPose(moved ? &p : nullptr, turns ? &turned : nullptr);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/Handle.h"
+#include "platform/navigation/AgentTurn.h"
 #include "platform/navigation/GroundHeights.h"
 #include "platform/navigation/HordeCrowd.h"
 #include "platform/navigation/NavMesh.h"
@@ -34,6 +35,7 @@ struct AgentSlot {
     bool nearViewer = true;     // in a horde: near enough the head camera for the finer steering
     bool onePolygonPath = false;  // its whole path lies in the polygon it stands on
     float appliedSpeed = -1, appliedAcceleration = -1, appliedRadius = -1, appliedHeight = -1;
+    AgentTurn turn;             // how its object turns toward the way it walks
 };
 
 struct ObstacleSlot {

@@ -139,18 +139,11 @@ void GameObject::RefreshWorld() const {
     if (parent_) parent_->childrenStale_ = false;
 }
 
-// Bit for bit: a zero that changes sign is a change, and a value that is not a number is the
-// same as itself.
-template <typename T>
-static bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 void GameObject::SetLocalPose(const Vec3* position, const Quat* rotation) {
-    if (ChangeLocalPose(position, rotation)) Touch();
+    if (ChangeLocalPose(position, rotation, false)) Touch();
 }
 
-void GameObject::SetLocalPose(const Vec3* position, const Quat* rotation, Scene& scene, Handle self) {
+void GameObject::SetLocalPose(const Vec3* position, const Quat* unitRotation, Scene& scene, Handle self) {
     // What a stale object's change reads lies where PrefetchPose fetches it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -160,10 +153,10 @@ void GameObject::SetLocalPose(const Vec3* position, const Quat* rotation, Scene&
                   offsetof(GameObject, localRotation_) + sizeof(Quat) <= kPoseBytesEnd &&
                   offsetof(GameObject, localPosition_) >= kPoseBytesBegin);
 #pragma GCC diagnostic pop
-    if (ChangeLocalPose(position, rotation)) TouchAs(scene, self);
+    if (ChangeLocalPose(position, unitRotation, true)) TouchAs(scene, self);
 }
 
-bool GameObject::ChangeLocalPose(const Vec3* position, const Quat* rotation) {
+bool GameObject::ChangeLocalPose(const Vec3* position, const Quat* rotation, bool unit) {
     bool changed = false;
     if (position && !SameBits(*position, localPosition_)) {
         localPosition_ = *position;
@@ -171,7 +164,7 @@ bool GameObject::ChangeLocalPose(const Vec3* position, const Quat* rotation) {
         changed = true;
     }
     if (rotation) {
-        const Quat q = glm::normalize(*rotation);
+        const Quat q = unit ? *rotation : glm::normalize(*rotation);
         if (!SameBits(q, localRotation_)) {
             localRotation_ = q;
             changed = true;
@@ -187,6 +180,15 @@ void GameObject::SetPosition(const Vec3& p) {
 }
 
 void GameObject::NoteLinkChange() { ++scene_->linkChanges_; }
+
+void GameObject::SetPose(const Vec3* position, const Quat* rotation) {
+    // The local values SetPosition and SetRotation would store (the parent does not move).
+    Vec3 p;
+    Quat q;
+    if (position) p = parent_ ? parent_->InverseTransformPoint(*position) : *position;
+    if (rotation) q = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * *rotation : *rotation);
+    if (ChangeLocalPose(position ? &p : nullptr, rotation ? &q : nullptr, true)) Touch();
+}
 
 void GameObject::SetRotation(const Quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);

@@ -107,10 +107,11 @@ public:
     // (nothing is marked moved): an animator writes every bone every frame, held poses too.
     void SetLocalPose(const Vec3* position, const Quat* rotation);
     // The same, for a caller that holds this object's scene and handle already (an animator
-    // posing its bones, thousands a frame): a turn of an object whose world values are stale
-    // already, as a posed bone's mostly are, reads and writes only the lines PrefetchPose
-    // fetches (an offset also counts a link change, which reads the parent).
-    void SetLocalPose(const Vec3* position, const Quat* rotation, Scene& scene, Handle self);
+    // posing its bones, thousands a frame) and a rotation normalised already (glm::normalize's
+    // result, kept as it is): a turn of an object whose world values are stale already, as a
+    // posed bone's mostly are, reads and writes only the lines PrefetchPose fetches (an offset
+    // also counts a link change, which reads the parent).
+    void SetLocalPose(const Vec3* position, const Quat* unitRotation, Scene& scene, Handle self);
     // Counts as a move of this object (its tree's world values are worked out again, the physics
     // looks at the colliders in it) without changing anything: for an animator that leaves its
     // bones' turns to be written when something needs them (Animator's cullingMode).
@@ -154,6 +155,11 @@ public:
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
     void SetPositionAndRotation(const Vec3& p, const Quat& q);
+    // Sets the world position and/or rotation (null: left as it is) to what SetPosition and
+    // SetRotation would, as one change: the object is marked moved once, and values equal bit
+    // for bit to the present ones are no change at all (the crowd places and turns every
+    // walking agent each frame, and one that stands still facing its way marks nothing).
+    void SetPose(const Vec3* position, const Quat* rotation);
 
     Vec3 forward() const { return rotation() * kForward; }
     Vec3 up() const { return rotation() * kUp; }
@@ -208,8 +214,9 @@ private:
     void Touch();
     // Touch, with this object's scene and handle given by the caller.
     void TouchAs(Scene& scene, Handle self);
-    // The local position and/or rotation set (see SetLocalPose); true when either changed.
-    bool ChangeLocalPose(const Vec3* position, const Quat* rotation);
+    // The local position and/or rotation set (see SetLocalPose; the rotation normalised first
+    // unless `unit`); true when either changed.
+    bool ChangeLocalPose(const Vec3* position, const Quat* rotation, bool unit);
     // A change that can alter how far a descendant stands from its top ancestor: a child's
     // offset, any scale, a new parent (turns cannot). Counted by the scene.
     void NoteLinkChange();

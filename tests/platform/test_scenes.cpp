@@ -52,6 +52,36 @@ TEST_F(SceneTest, FieldsOfEveryKindLoad) {
     EXPECT_EQ(f->mode, Everything::Mode::Flee);
 }
 
+// SetPose places and turns an object in the world exactly as SetPosition then SetRotation do, as
+// one move; the pose it has already, or a part left out, is no move at all.
+TEST_F(SceneTest, SetPoseIsOneMoveOfWhatSetPositionAndSetRotationGive) {
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [{"name": "Top"}, {"name": "TopTwin"},
+        {"name": "Parent", "position": [1, 2, 3], "rotation": [10, 40, 0], "scale": [2, 1, 0.5],
+         "children": [{"name": "Child"}, {"name": "ChildTwin"}]}]})"));
+    const Vec3 p(4, -1, 7.5f);
+    const Quat q = EulerDegrees(5, 120, -30) * 1.5f;  // not of unit length: both normalise it
+    const Quat back = glm::conjugate(q);
+    for (const char* path : {"Top", "Parent/Child"}) {
+        GameObject* byTwo = t.Find(path);
+        GameObject* byPose = t.Find(std::string(path) + "Twin");
+        ASSERT_NE(byPose, nullptr);
+        byTwo->SetPosition(p);
+        byTwo->SetRotation(q);
+        const uint32_t before = byPose->transformVersion();
+        byPose->SetPose(&p, &q);
+        EXPECT_TRUE(SameBits(byPose->localPosition(), byTwo->localPosition())) << path;
+        EXPECT_TRUE(SameBits(byPose->localRotation(), byTwo->localRotation())) << path;
+        EXPECT_EQ(byPose->transformVersion(), before + 1) << path << ": one move";
+        byPose->SetPose(&p, &q);
+        byPose->SetPose(nullptr, nullptr);
+        EXPECT_EQ(byPose->transformVersion(), before + 1) << path << ": the same pose again is no move";
+        const Vec3 placed = byPose->localPosition();
+        byPose->SetPose(nullptr, &back);
+        EXPECT_TRUE(SameBits(byPose->localPosition(), placed)) << path << ": a turn alone leaves the place";
+        EXPECT_EQ(byPose->transformVersion(), before + 2) << path;
+    }
+}
+
 TEST_F(SceneTest, TemplateCopiesRemapReferencesInsideTheTree) {
     t.WriteTemplate("templates/Enemy.json", R"({"object": {"name": "Enemy", "tag": "goal",
         "components": [{"type": "Everything", "fields": {"target": "Enemy/Gun", "count": 9, "onFire": [

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "platform/animation/Animator.h"
 #include "tests/support/TestEngine.h"
 
@@ -146,6 +148,39 @@ TEST_F(AnimationTest, AHordeWithDestroyedPartsKeepsPosingTheRest) {
         for (int i = 0; i < 12; ++i) {
             if (i == 3 || i == 4) continue;
             EXPECT_NE(legs(i)->localRotation(), before[i]) << "walker " << i << ", frame " << frame;
+        }
+    }
+}
+
+// A horde plays its states in step and shares the pose sampled for one moment of a state:
+// walkers that start running on different frames (more moments at once than are shared), and
+// walkers of another controller whose state has the same name and time, each get their own.
+TEST_F(AnimationTest, AHordeInStepSharesPosesAndEachWalkerGetsItsOwn) {
+    t.WriteAsset("animators/Skipper.json", R"({"parameters": {"Stage": {"type": "int", "default": 0}},
+        "defaultState": "Idle",
+        "states": {"Idle": {"loop": true, "length": 1},
+                   "Run": {"loop": true, "tracks": [{"path": "Legs", "rotation": [[0, 0, 0, 0], [0.5, -50, 0, 0], [1, 0, 0, 0]]}]}},
+        "transitions": [{"from": "Any", "to": "Run", "when": [{"param": "Stage", "equals": 1}]}]})");
+    constexpr int kWalkers = 36, kStartFrames = 12;
+    auto name = [](int i) { return "Walker" + std::to_string(i); };
+    std::string objects;
+    for (int i = 0; i < kWalkers; ++i)
+        objects += std::string(i ? "," : "") + R"({"name": ")" + name(i) + R"(", "components": [{"type": "Animator",
+            "fields": {"controller": "animators/)" + (i % 3 == 2 ? "Skipper" : "Walker") + R"(.json"}}], "children": [{"name": "Legs"}]})";
+    ASSERT_TRUE(t.LoadScene(R"({"objects": [)" + objects + "]}"));
+    for (int frame = 0; frame < 40; ++frame) {
+        for (int i = 0; i < kWalkers; ++i)
+            if (frame == i % kStartFrames) t.Get<Animator>(name(i))->SetInteger("Stage", 1);
+        t.Run(1);
+        for (int i = 0; i < kWalkers; ++i) {
+            Animator* a = t.Get<Animator>(name(i));
+            if (a->currentState() != "Run") continue;
+            const AnimatorController& c = *a->runtimeAnimatorController.ptr;
+            const AnimatorController::State& run = c.states[c.FindState("Run")];
+            Quat q;
+            ASSERT_TRUE(SampleTrackRotation(run.tracks[0], std::fmod(a->stateTime(), run.length), q));
+            EXPECT_TRUE(SameBits(t.Find(name(i) + "/Legs")->localRotation(), glm::normalize(q)))
+                << name(i) << ", frame " << frame;
         }
     }
 }
