@@ -260,13 +260,15 @@ void Animator::WaitPose() {
 void Animator::ApplyPose(SharedPoses* shared) {
     poseWaits_ = false;
     const auto& state = bound_->states[state_];
-    const SharedPoses::Part* parts = shared ? shared->Find(bound_, state, stateTime_) : nullptr;
-    const float t = parts ? 0 : state.PoseTime(stateTime_);
+    const SharedPoses::Part* sampled = shared ? shared->Find(bound_, state, stateTime_) : nullptr;
+    const float t = sampled ? 0 : state.PoseTime(stateTime_);
     Scene& scene = this->scene();
-    for (size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
+    // Posing adds no track and no target: the count is read once, not after every bone.
+    const size_t parts = std::min(state.tracks.size(), targets_.size());
+    for (size_t i = 0; i < parts; ++i) {
         GameObject* target = targets_[i].ref.TryGet();
         if (!target) continue;  // a destroyed part simply stops moving
-        const SharedPoses::Part part = parts ? parts[i] : SharedPoses::Sample(state.tracks[i], t);
+        const SharedPoses::Part part = sampled ? sampled[i] : SharedPoses::Sample(state.tracks[i], t);
         // A held pose (a state played out, a key held) marks nothing moved.
         target->SetLocalPose(part.moves ? &part.position : nullptr, part.turns ? &part.rotation : nullptr, scene,
                              targets_[i].ref.handle());
