@@ -35,6 +35,12 @@ struct Bounds {
 };
 
 class Collider : public Component {
+    // First, so that the designer-set fields below lie beside the shapes' own fields at the end
+    // of the record: the physics step reads them all of every collider.
+    friend class PhysicsWorld;
+    ColliderSlot* slot_ = nullptr;  // owned by the world while the collider is in it
+    PhysicsWorld* world_ = nullptr;
+
 public:
     // Not a component type of its own: scene files name BoxCollider, SphereCollider, ...
     static constexpr const char* kTypeName = "Collider";
@@ -70,11 +76,6 @@ protected:
     // Shared field registration for the concrete shapes.
     template <typename T>
     static void DescribeCommon(TypeBuilder<T>& t);
-
-private:
-    friend class PhysicsWorld;
-    ColliderSlot* slot_ = nullptr;  // owned by the world while the collider is in it
-    PhysicsWorld* world_ = nullptr;
 };
 
 template <typename T>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <typeinfo>
 
@@ -51,6 +52,16 @@ btDefaultCollisionConstructionInfo PoolsOf(int manifolds) {
     return info;
 }
 
+// The bytes of a box, sphere or capsule collider that the step's pass over every collider reads
+// (its designer-set fields), fetched ahead by that pass.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t kFieldsBegin = offsetof(BoxCollider, isTrigger);
+constexpr size_t kFieldsEnd = std::max({offsetof(BoxCollider, size) + sizeof(Vec3), offsetof(SphereCollider, radius) + sizeof(float),
+                                        offsetof(CapsuleCollider, direction) + sizeof(CapsuleCollider::Direction)});
+#pragma GCC diagnostic pop
+static_assert(kFieldsEnd - kFieldsBegin <= 64, "a collider's fields must fit in one cache line, or two when it straddles them");
+
 // Overlap in the trigger tests: touching within a millimetre counts.
 constexpr float kTouchDistance = 1e-3f;
 constexpr float kMaxRayLength = 1e5f;
@@ -79,6 +90,15 @@ private:
 }  // namespace
 
 struct ColliderSlot;
+struct BodySlot;
+
+// What the world keeps per object, found by the object's handle slot: a walk of moved trees
+// reads one record per object.
+struct ObjectEntry {
+    ColliderSlot* colliders = nullptr;  // the first collider on it; the rest through nextOnObject
+    BodySlot* body = nullptr;           // the body on it
+    uint32_t placedInPass = 0;          // SyncMoved's pass that last placed the object's tree
+};
 
 // What a short ray reads of a collider it may meet, kept apart from the rest of the collider's
 // record (which is some hundreds of bytes, Bullet's objects among them): in a gathered horde a
@@ -465,16 +485,32 @@ struct PhysicsWorld::Impl {
     } rayTargets;  // before the colliders, which give theirs back as they go
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
     std::vector<std::unique_ptr<BodySlot>> bodies;
-    ObjectTable<BodySlot> bodyByObject;
+    // Per object slot: its colliders, its body and the pass that last placed its tree.
+    std::vector<ObjectEntry> objectEntries;
+    const ObjectEntry* EntryOf(const GameObject& object) const {
+        const size_t i = object.handle().slot;
+        return i < objectEntries.size() ? &objectEntries[i] : nullptr;
+    }
+    ObjectEntry& MakeEntry(const GameObject& object) {
+        const size_t i = object.handle().slot;
+        if (i >= objectEntries.size()) objectEntries.resize(i + 1 + i / 2);
+        return objectEntries[i];
+    }
+    BodySlot* BodyOf(const GameObject& object) const {
+        const ObjectEntry* e = EntryOf(object);
+        return e ? e->body : nullptr;
+    }
+    ColliderSlot* CollidersOf(const GameObject& object) const {
+        const ObjectEntry* e = EntryOf(object);
+        return e ? e->colliders : nullptr;
+    }
     std::vector<BodySlot*> bodiesByDepth;
     bool bodyOrderDirty = false;
     bool jointsDirty = false;
     bool anyJoint = false;  // some body may hold a joint (set when one is made)
     uint64_t nextSerial = 1;
-    ObjectTable<ColliderSlot> collidersByObject;  // the first collider; the rest through nextOnObject
-    // SyncMoved's pass number and, per object slot, the pass that last placed the object's tree.
+    // SyncMoved's pass number (see ObjectEntry::placedInPass).
     uint32_t syncPass = 0;
-    std::vector<uint32_t> placedInPass;
     std::vector<Handle> moved;
     // Every body counts as moved (BodySlot::moved) until the next pass over the bodies, which
     // marks them as it reads them.
@@ -566,8 +602,9 @@ struct PhysicsWorld::Impl {
 
     // --- Collider shapes and poses --------------------------------------------------------
 
-    static Vec4 ShapeParams(const Collider& c) {
-        switch (c.shape()) {
+    // `kind`: c.shape() (the slot's, which spares a call through the component's table).
+    static Vec4 ShapeParams(const Collider& c, Collider::Shape kind) {
+        switch (kind) {
             case Collider::Shape::Box: {
                 const Vec3 s = static_cast<const BoxCollider&>(c).size;
                 return {s, 0};
@@ -660,7 +697,7 @@ struct PhysicsWorld::Impl {
             case Collider::Shape::Mesh: break;
         }
         s.scale = scale;
-        s.params = ShapeParams(c);
+        s.params = ShapeParams(c, s.kind);
         if (s.body) RebuildBody(*s.body);  // before the old shape goes: the compound points at it
     }
 
@@ -849,7 +886,7 @@ struct PhysicsWorld::Impl {
                 Repair(s);
             }
             if (c.center != s.center) poseChanged = true;
-            reshape = ShapeParams(c) != s.params ||
+            reshape = ShapeParams(c, s.kind) != s.params ||
                       (s.kind == Collider::Shape::Mesh && static_cast<const MeshCollider&>(c).revision() != s.meshRevision);
         }
         if (!poseChanged && !reshape) return;
@@ -878,13 +915,13 @@ struct PhysicsWorld::Impl {
     BodySlot* BodyFor(const GameObject* object) const {
         if (bodies.empty()) return nullptr;
         for (const GameObject* p = object; p; p = p->parent())
-            if (BodySlot* b = bodyByObject.Find(*p)) return b;
+            if (BodySlot* b = BodyOf(*p)) return b;
         return nullptr;
     }
 
     // The colliders on `object` and below it.
     void CollectColliders(const GameObject& object, std::vector<ColliderSlot*>& out) const {
-        for (ColliderSlot* c = collidersByObject.Find(object); c; c = c->nextOnObject) out.push_back(c);
+        for (ColliderSlot* c = CollidersOf(object); c; c = c->nextOnObject) out.push_back(c);
         for (const GameObject* child : object.children()) CollectColliders(*child, out);
     }
 
@@ -929,18 +966,18 @@ struct PhysicsWorld::Impl {
     // The colliders on `object` and below it, after it moved; the bodies there learn that their
     // objects moved. A tree placed earlier in this pass (an ancestor was listed too) is skipped.
     void SyncTree(const GameObject& object) {
-        const size_t slot = object.handle().slot;
-        if (slot >= placedInPass.size()) placedInPass.resize(slot + 1 + slot / 2, 0);
-        if (placedInPass[slot] == syncPass) return;
-        placedInPass[slot] = syncPass;
+        ObjectEntry& entry = MakeEntry(object);
+        if (entry.placedInPass == syncPass) return;
+        entry.placedInPass = syncPass;
         ++treeObjectsWalked;
-        for (ColliderSlot* c = collidersByObject.Find(object); c; c = c->nextOnObject) {
+        BodySlot* body = entry.body;  // (what follows adds no entry, but the list is read up front)
+        for (ColliderSlot* c = entry.colliders; c; c = c->nextOnObject) {
             if (c->deferrable)
                 Defer(*c);
             else
                 SyncCollider(*c, false, Pose::Moved);
         }
-        if (BodySlot* b = bodyByObject.Find(object)) b->moved = true;
+        if (body) body->moved = true;
         for (const GameObject* child : object.children()) SyncTree(*child);
     }
 
@@ -955,10 +992,10 @@ struct PhysicsWorld::Impl {
             __builtin_prefetch(slot + 64);
         }
         if (component && i + kAhead / 2 < colliders.size()) {
+            // The fields the pass reads: Collider's own at its end and the shape's after them.
             const char* c = reinterpret_cast<const char*>(colliders[i + kAhead / 2]->collider);
-            __builtin_prefetch(c);
-            __builtin_prefetch(c + 64);
-            __builtin_prefetch(c + 127);
+            __builtin_prefetch(c + kFieldsBegin);
+            __builtin_prefetch(c + kFieldsEnd - 1);
         }
     }
 
@@ -972,7 +1009,7 @@ struct PhysicsWorld::Impl {
     // caller then does for every collider.
     bool TakeMoved() {
         if (++syncPass == 0) {
-            std::fill(placedInPass.begin(), placedInPass.end(), 0);
+            for (ObjectEntry& e : objectEntries) e.placedInPass = 0;
             syncPass = 1;
         }
         // More objects to walk than there are colliders (a horde's animated limbs, most of them
@@ -1057,13 +1094,13 @@ struct PhysicsWorld::Impl {
     bool FieldsToSync(const ColliderSlot& s) const {
         if (s.stale) return FieldsChanged(s);
         const Collider& c = *s.collider;
-        return !s.synced || c.isTrigger != s.isTrigger || c.center != s.center || ShapeParams(c) != s.params ||
+        return !s.synced || c.isTrigger != s.isTrigger || c.center != s.center || ShapeParams(c, s.kind) != s.params ||
                (s.kind == Collider::Shape::Mesh && static_cast<const MeshCollider&>(c).revision() != s.meshRevision);
     }
 
     bool FieldsChanged(const ColliderSlot& s) const {
         const Collider& c = *s.collider;
-        return c.isTrigger != s.isTrigger || c.center != s.center || ShapeParams(c) != s.params;
+        return c.isTrigger != s.isTrigger || c.center != s.center || ShapeParams(c, s.kind) != s.params;
     }
 
     // --- Parts that wait to be placed --------------------------------------------------------
@@ -1397,7 +1434,7 @@ struct PhysicsWorld::Impl {
         UpdateSolidCopy(s);
         c.slot_ = &s;
         c.world_ = &self;
-        ColliderSlot*& head = collidersByObject[*s.object];
+        ColliderSlot*& head = MakeEntry(*s.object).colliders;
         s.nextOnObject = head;
         head = &s;
         colliders.push_back(std::move(slot));
@@ -1441,7 +1478,7 @@ struct PhysicsWorld::Impl {
         previous.resize(kept);
         DetachCollider(s);
         s.SetDead();
-        for (ColliderSlot** link = &collidersByObject[*s.object]; *link; link = &(*link)->nextOnObject)
+        for (ColliderSlot** link = &MakeEntry(*s.object).colliders; *link; link = &(*link)->nextOnObject)
             if (*link == &s) {
                 *link = s.nextOnObject;
                 break;
@@ -1728,7 +1765,7 @@ struct PhysicsWorld::Impl {
         b.chain = ChainVersion(*b.object);
         r.slot_ = &b;
         r.world_ = &self;
-        bodyByObject[*b.object] = &b;
+        MakeEntry(*b.object).body = &b;
         const bool first = bodies.empty();
         bodies.push_back(std::move(slot));
         if (first)
@@ -1767,7 +1804,7 @@ struct PhysicsWorld::Impl {
             anyJoint = false;
         }
         DetachBody(*bp);
-        bodyByObject[*bp->object] = nullptr;
+        MakeEntry(*bp->object).body = nullptr;
         std::vector<ColliderSlot*> parts;
         parts.swap(bp->colliders);
         for (ColliderSlot* c : parts) {
@@ -1792,7 +1829,7 @@ struct PhysicsWorld::Impl {
             if (!b->rigidbody->jointToParent) continue;
             BodySlot* parent = nullptr;
             for (const GameObject* p = b->object->parent(); p && !parent; p = p->parent())
-                parent = bodyByObject.Find(*p);
+                parent = BodyOf(*p);
             if (!parent || (b->kinematic && parent->kinematic)) continue;
             const btVector3 pivotInParent = parent->body->getWorldTransform().inverse() * b->body->getWorldTransform().getOrigin();
             auto joint = std::make_unique<btPoint2PointConstraint>(*parent->body, *b->body, pivotInParent, btVector3(0, 0, 0));
@@ -1827,7 +1864,7 @@ struct PhysicsWorld::Impl {
     void PlaceJoined(BodySlot& b) {
         PlaceLoose(b);
         for (const GameObject* p = b.object->parent(); p; p = p->parent())
-            if (BodySlot* above = bodyByObject.Find(*p)) {
+            if (BodySlot* above = BodyOf(*p)) {
                 PlaceLoose(*above);
                 break;
             }
@@ -1836,7 +1873,7 @@ struct PhysicsWorld::Impl {
 
     void PlaceBodiesBelow(const GameObject& object) {
         for (const GameObject* child : object.children()) {
-            if (BodySlot* below = bodyByObject.Find(*child))
+            if (BodySlot* below = BodyOf(*child))
                 PlaceLoose(*below);
             else
                 PlaceBodiesBelow(*child);
