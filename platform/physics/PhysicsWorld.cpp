@@ -61,6 +61,12 @@ constexpr size_t kFieldsEnd = std::max({offsetof(BoxCollider, size) + sizeof(Vec
                                         offsetof(CapsuleCollider, direction) + sizeof(CapsuleCollider::Direction)});
 #pragma GCC diagnostic pop
 static_assert(kFieldsEnd - kFieldsBegin <= 64, "a collider's fields must fit in one cache line, or two when it straddles them");
+// Likewise the fields of a Rigidbody that every step reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t kBodyFieldsBegin = offsetof(Rigidbody, mass);
+constexpr size_t kBodyFieldsEnd = offsetof(Rigidbody, isKinematic) + sizeof(bool);
+#pragma GCC diagnostic pop
 
 // Overlap in the trigger tests: touching within a millimetre counts.
 constexpr float kTouchDistance = 1e-3f;
@@ -505,6 +511,7 @@ struct PhysicsWorld::Impl {
         return e ? e->colliders : nullptr;
     }
     std::vector<BodySlot*> bodiesByDepth;
+    std::vector<const Rigidbody*> rigidbodiesByDepth;  // theirs, side by side (see SyncBodiesAtRest)
     bool bodyOrderDirty = false;
     bool jointsDirty = false;
     bool anyJoint = false;  // some body may hold a joint (set when one is made)
@@ -1973,6 +1980,8 @@ struct PhysicsWorld::Impl {
             bodiesByDepth.push_back(b.get());
         }
         std::stable_sort(bodiesByDepth.begin(), bodiesByDepth.end(), [](BodySlot* x, BodySlot* y) { return x->depth < y->depth; });
+        rigidbodiesByDepth.clear();
+        for (const BodySlot* b : bodiesByDepth) rigidbodiesByDepth.push_back(b->rigidbody);
     }
 
     // Whether a body in the world is dynamic, as ApplyBodyFields will leave it.
@@ -2075,7 +2084,14 @@ struct PhysicsWorld::Impl {
     bool SyncBodiesAtRest() {
         const uint64_t pass = ++bodyPass;
         for (size_t i = 0; i < bodiesByDepth.size(); ++i) {
-            FetchBodiesAhead(bodiesByDepth, i);
+            // Little is done per body: each body's two lines are fetched further ahead than
+            // FetchBodiesAhead does, the Rigidbody's from a list of its own (not through the slot).
+            constexpr size_t kAhead = 24;
+            if (i + kAhead < bodiesByDepth.size()) {
+                __builtin_prefetch(bodiesByDepth[i + kAhead]);
+                __builtin_prefetch(reinterpret_cast<const char*>(rigidbodiesByDepth[i + kAhead]) + kBodyFieldsBegin);
+                __builtin_prefetch(reinterpret_cast<const char*>(rigidbodiesByDepth[i + kAhead]) + kBodyFieldsEnd - 1);
+            }
             BodySlot& b = *bodiesByDepth[i];
             if (!b.kinematic || !FieldsApplied(b)) {
                 for (size_t k = 0; k < i; ++k)

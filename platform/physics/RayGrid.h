@@ -190,8 +190,10 @@ public:
                     // is tested again (as it would have been on its own) once a nearer hit
                     // shortened the reach.
                     const float tested = reach;
-                    for (unsigned meets = segment.MeetsPlans(k.minX, k.minZ, k.maxX, k.maxZ, reach) & LanesOf(left) & k.Tagged(tags); meets;
-                         meets &= meets - 1) {
+                    // The tags (in the block's other cache line) are read only once a plan met.
+                    unsigned meets = segment.MeetsPlans(k.minX, k.minZ, k.maxX, k.maxZ, reach) & LanesOf(left);
+                    if (meets) meets &= k.Tagged(tags);
+                    for (; meets; meets &= meets - 1) {
                         const int i = __builtin_ctz(meets);
                         if (dx >= k.west[i] && dx <= k.east[i] && dz >= k.south[i] && dz <= k.north[i]) continue;
                         if (reach != tested && !segment.MeetsPlan(k.minX[i], k.minZ[i], k.maxX[i], k.maxZ[i], reach)) continue;
@@ -232,9 +234,13 @@ public:
             for (int x = x0; x <= x1; ++x)
                 if (const Cell* cell = FindCell(x, z))
                     for (size_t i = 0; i < cell->size; ++i) {
-                        const Entry e = cell->at(i);
-                        // Offered in the first column of the area that it is filed in.
-                        if (x == std::max(x0, x + e.west) && z == std::max(z0, z + e.south) && meets(e)) visit(e.item);
+                        const Block& k = cell->blocks[i / 4];
+                        const size_t l = i % 4;
+                        // Offered in the first column of the area that it is filed in. (The plan,
+                        // in the block's first cache line, is looked at first.)
+                        if (!(k.maxX[l] < min.x || k.maxZ[l] < min.z || max.x < k.minX[l] || max.z < k.minZ[l]) &&
+                            x == std::max(x0, x + k.west[l]) && z == std::max(z0, z + k.south[l]))
+                            visit(k.item[l]);
                     }
         return true;
     }
