@@ -1,9 +1,6 @@
 #include "platform/navigation/CorridorCorners.h"
 
 #include <DetourCommon.h>
-#include <DetourNavMesh.h>
-
-#include <cstring>
 
 namespace vr {
 
@@ -15,34 +12,24 @@ struct Polygon {
 };
 
 // A ground polygon of the mesh; false for a stale reference or an off-mesh link.
-bool GroundPolygon(const dtNavMesh& mesh, dtPolyRef ref, Polygon& out) {
-    return dtStatusSucceed(mesh.getTileAndPolyByRef(ref, &out.tile, &out.poly)) &&
-           out.poly->getType() == DT_POLYTYPE_GROUND;
+bool GroundPolygon(const PolygonLookup& polygons, dtPolyRef ref, Polygon& out) {
+    return polygons.Find(ref, out.tile, out.poly) && out.poly->getType() == DT_POLYTYPE_GROUND;
 }
 
-// `pos` held to the polygon: itself when inside (the crossing test Detour's edge walk makes, with
-// the same arithmetic), else the nearest point of its boundary, by Detour.
+// `pos` held to the polygon: itself when inside (the crossing test Detour's edge walk makes),
+// else the nearest point of its boundary, by Detour.
 bool ClampToPolygon(const dtNavMeshQuery& query, dtPolyRef ref, const Polygon& p, const float* pos, float* out) {
-    const int count = p.poly->vertCount;
-    bool inside = false;
-    for (int i = 0, j = count - 1; i < count; j = i++) {
-        const float* vi = &p.tile->verts[p.poly->verts[i] * 3];
-        const float* vj = &p.tile->verts[p.poly->verts[j] * 3];
-        if ((vi[2] > pos[2]) != (vj[2] > pos[2]) && pos[0] < (vj[0] - vi[0]) * (pos[2] - vi[2]) / (vj[2] - vi[2]) + vi[0])
-            inside = !inside;
-    }
-    if (inside) {
+    if (PolygonLookup::Inside(*p.tile, *p.poly, pos)) {
         dtVcopy(out, pos);
         return true;
     }
     return dtStatusSucceed(query.closestPointOnPolyBoundary(ref, pos, out));
 }
 
-// The edge from one ground polygon into the next, left and right as the path goes; false where
-// Detour would clamp or fail (no link, a link across a tile's border, not ground).
-bool Portal(const dtNavMesh& mesh, dtPolyRef from, dtPolyRef to, float* left, float* right) {
-    Polygon a, b;
-    if (!GroundPolygon(mesh, from, a) || !GroundPolygon(mesh, to, b)) return false;
+// The edge from ground polygon `a` into `to` (found into `b`), left and right as the path goes;
+// false where Detour would clamp or fail (no link, a link across a tile's border, not ground).
+bool Portal(const PolygonLookup& polygons, const Polygon& a, dtPolyRef to, Polygon& b, float* left, float* right) {
+    if (!GroundPolygon(polygons, to, b)) return false;
     const dtLink* link = nullptr;
     for (unsigned int k = a.poly->firstLink; k != DT_NULL_LINK; k = a.tile->links[k].next)
         if (a.tile->links[k].ref == to) {
@@ -83,7 +70,8 @@ struct Corners {
 // The string pulled from `start` to `end` through `path`'s portals (the funnel: the apex moves on
 // to a side of the funnel once the other side crosses it). False where Detour would have had
 // to clamp at a portal it could not find.
-bool PullString(const dtNavMesh& mesh, const dtPolyRef* path, int count, const float* start, const float* end, Corners& out) {
+bool PullString(const PolygonLookup& polygons, const dtPolyRef* path, int count, const Polygon& first, const float* start, const float* end,
+                Corners& out) {
     if (out.Add(start, DT_STRAIGHTPATH_START, path[0])) return true;
     if (count > 1) {
         float apex[3], funnelLeft[3], funnelRight[3];
@@ -102,10 +90,16 @@ bool PullString(const dtNavMesh& mesh, const dtPolyRef* path, int count, const f
             leftIndex = rightIndex = apexIndex;
             return stop;
         };
+        // The polygon the portals are walked from (path[at]); found again after the apex moved back.
+        Polygon from = first, beyond;
+        int at = 0;
         for (int i = 0; i < count; ++i) {
             float left[3], right[3];
             if (i + 1 < count) {
-                if (!Portal(mesh, path[i], path[i + 1], left, right)) return false;
+                if (at != i && !GroundPolygon(polygons, path[i], from)) return false;
+                if (!Portal(polygons, from, path[i + 1], beyond, left, right)) return false;
+                from = beyond;
+                at = i + 1;
                 // Standing on the first portal: on to the next.
                 if (i == 0) {
                     float t;
@@ -146,29 +140,31 @@ bool PullString(const dtNavMesh& mesh, const dtPolyRef* path, int count, const f
 
 }  // namespace
 
-int FindCorridorCorners(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQueryFilter* filter, float* verts,
-                        unsigned char* flags, dtPolyRef* polys, int maxCorners) {
+int FindCorridorCorners(dtPathCorridor& corridor, dtNavMeshQuery& query, const PolygonLookup& polygons, const dtQueryFilter* filter,
+                        float* verts, unsigned char* flags, dtPolyRef* polys, int maxCorners) {
     const float* pos = corridor.getPos();
     const float* target = corridor.getTarget();
     const dtPolyRef* path = corridor.getPath();
     const int count = corridor.getPathCount();
-    const dtNavMesh* mesh = query.getAttachedNavMesh();
     Polygon first, last;
     float start[3], end[3];
     Corners corners{verts, flags, polys, 0, maxCorners};
-    if (!mesh || count <= 0 || maxCorners <= 0 || !dtVisfinite(pos) || !dtVisfinite(target) ||
-        !GroundPolygon(*mesh, path[0], first) || !GroundPolygon(*mesh, path[count - 1], last) ||
-        !ClampToPolygon(query, path[0], first, pos, start) || !ClampToPolygon(query, path[count - 1], last, target, end) ||
-        !PullString(*mesh, path, count, start, end, corners))
+    bool ours = count > 0 && maxCorners > 0 && dtVisfinite(pos) && dtVisfinite(target) && GroundPolygon(polygons, path[0], first);
+    if (ours) {
+        last = first;
+        ours = (count == 1 || GroundPolygon(polygons, path[count - 1], last)) && ClampToPolygon(query, path[0], first, pos, start) &&
+               ClampToPolygon(query, path[count - 1], last, target, end) && PullString(polygons, path, count, first, start, end, corners);
+    }
+    if (!ours)
         return corridor.findCorners(verts, flags, polys, maxCorners, &query, filter);
     // Corners the agent already stands on are dropped.
     int n = corners.count;
     while (n > 0 && !(dtVdist2DSqr(&verts[0], pos) > dtSqr(0.01f))) {
         --n;
-        if (n > 0) {
-            std::memmove(flags, flags + 1, sizeof(unsigned char) * n);
-            std::memmove(polys, polys + 1, sizeof(dtPolyRef) * n);
-            std::memmove(verts, verts + 3, sizeof(float) * 3 * n);
+        for (int i = 0; i < n; ++i) {
+            flags[i] = flags[i + 1];
+            polys[i] = polys[i + 1];
+            dtVcopy(&verts[i * 3], &verts[(i + 1) * 3]);
         }
     }
     return n;

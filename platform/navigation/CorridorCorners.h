@@ -13,12 +13,14 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
 
+#include "platform/navigation/PolygonLookup.h"
+
 namespace vr {
 
 // Up to `maxCorners` corners of `corridor` into `verts` (x, y, z each), `flags` (DT_STRAIGHTPATH_*)
 // and `polys`; returns how many, as corridor.findCorners(verts, flags, polys, maxCorners, &query,
-// filter) would. Reads the mesh only; allocates nothing.
-int FindCorridorCorners(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQueryFilter* filter, float* verts,
-                        unsigned char* flags, dtPolyRef* polys, int maxCorners);
+// filter) would. `polygons` is set to the query's mesh. Reads the mesh only; allocates nothing.
+int FindCorridorCorners(dtPathCorridor& corridor, dtNavMeshQuery& query, const PolygonLookup& polygons, const dtQueryFilter* filter,
+                        float* verts, unsigned char* flags, dtPolyRef* polys, int maxCorners);
 
 }  // namespace vr

@@ -118,6 +118,15 @@ void Integrate(dtCrowdAgent& ag, float dt) {
         dtVset(ag.vel, 0, 0, 0);
 }
 
+// The first kCheckLookAhead polygons of the path are still on the mesh and walkable (as
+// dtPathCorridor::isValid).
+bool CorridorValid(const dtPathCorridor& corridor, const PolygonLookup& polygons, const dtQueryFilter& filter) {
+    const int n = std::min(corridor.getPathCount(), kCheckLookAhead);
+    for (int i = 0; i < n; ++i)
+        if (!polygons.Valid(corridor.getPath()[i], filter)) return false;
+    return true;
+}
+
 bool FollowsPath(const dtCrowdAgent& ag) {
     return ag.targetState != DT_CROWDAGENT_TARGET_NONE && ag.targetState != DT_CROWDAGENT_TARGET_VELOCITY;
 }
@@ -176,7 +185,7 @@ void HordeCrowd::CheckPaths(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
         dtPolyRef agentRef = ag.corridor.getFirstPoly();
         float agentPos[3];
         dtVcopy(agentPos, ag.npos);
-        if (!query.isValidPolyRef(agentRef, filter)) {
+        if (!polygons_.Valid(agentRef, *filter)) {
             // The ground went from under it: onto the nearest polygon, or off the mesh.
             float nearest[3];
             dtVcopy(nearest, agentPos);
@@ -197,7 +206,7 @@ void HordeCrowd::CheckPaths(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
         }
         if (!FollowsPath(ag)) continue;
         if (ag.targetState != DT_CROWDAGENT_TARGET_FAILED) {
-            if (!query.isValidPolyRef(ag.targetRef, filter)) {
+            if (!polygons_.Valid(ag.targetRef, *filter)) {
                 float nearest[3];
                 dtVcopy(nearest, ag.targetPos);
                 ag.targetRef = 0;
@@ -211,7 +220,7 @@ void HordeCrowd::CheckPaths(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
                 ag.targetState = DT_CROWDAGENT_TARGET_NONE;
             }
         }
-        if (!ag.corridor.isValid(kCheckLookAhead, &query, filter)) replan = true;
+        if (!CorridorValid(ag.corridor, polygons_, *filter)) replan = true;
         if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && ag.targetReplanTime > kTargetReplanDelay &&
             ag.corridor.getPathCount() < kCheckLookAhead && ag.corridor.getLastPoly() != ag.targetRef)
             replan = true;
@@ -432,6 +441,7 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
     for (int i = 0; i < crowd.getAgentCount(); ++i)
         if (base_[i].active) active_.push_back(&base_[i]);
     const int n = static_cast<int>(active_.size());
+    polygons_.Set(*query.getAttachedNavMesh());
 
     CheckPaths(crowd, query, dt);
     RequestPaths(crowd, query);
@@ -456,7 +466,8 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
         dtCrowdAgent& ag = *agp;
         if (ag.state != DT_CROWDAGENT_STATE_WALKING || !FollowsPath(ag)) continue;
         const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
-        ag.ncorners = FindCorridorCorners(ag.corridor, query, filter, ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS);
+        ag.ncorners = FindCorridorCorners(ag.corridor, query, polygons_, filter, ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
+                                          DT_CROWDAGENT_MAX_CORNERS);
         if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
             const float* target = &ag.cornerVerts[std::min(1, ag.ncorners - 1) * 3];
             ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, &query, filter);
@@ -576,7 +587,7 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
     for (dtCrowdAgent* agp : active_) {
         dtCrowdAgent& ag = *agp;
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        ag.corridor.movePosition(ag.npos, &query, crowd.getFilter(ag.params.queryFilterType));
+        mover_.Move(ag.corridor, ag.npos, query, polygons_, crowd.getFilter(ag.params.queryFilterType));
         dtVcopy(ag.npos, ag.corridor.getPos());
         if (!FollowsPath(ag)) {
             ag.corridor.reset(ag.corridor.getFirstPoly(), ag.npos);

@@ -23,7 +23,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/navigation/CorridorMove.h"
 #include "platform/navigation/HordeAvoidance.h"
+#include "platform/navigation/PolygonLookup.h"
 
 namespace vr {
 
@@ -63,6 +65,8 @@ private:
 
     dtPathQueue paths_;
     HordeAvoidance avoidance_;
+    PolygonLookup polygons_;  // this step's mesh
+    CorridorMover mover_;
     dtCrowdAgent* base_ = nullptr;         // the crowd's agent array
     std::vector<dtCrowdAgent*> active_;    // this frame's active agents, in crowd order
     // The grid: cells of cell_ metres from (originX_, originZ_), columns_ by rows_ of them over
