@@ -151,6 +151,58 @@ bool HordeCrowd::Init(dtNavMesh& mesh) {
     return true;
 }
 
+void HordeCrowd::Forget(int crowdIndex) {
+    if (crowdIndex >= 0 && static_cast<size_t>(crowdIndex) < walls_.size()) walls_[static_cast<size_t>(crowdIndex)].noted = false;
+}
+
+void HordeCrowd::ResetWalls(dtCrowdAgent& ag) {
+    ag.boundary.reset();
+    Forget(static_cast<int>(&ag - base_));
+}
+
+void HordeCrowd::LookUpNoted(dtCrowdAgent& ag, Walls& w, const dtMeshTile* tile, dtNavMeshQuery& query) {
+    if (tile && tile->salt == w.salt && tile->header == w.header)
+        ag.boundary.update(w.ref, w.pos, w.range, &query, w.filter);
+    else
+        ag.boundary.reset();  // they would have gone stale: looked up where the agent is next time
+    w.noted = false;
+}
+
+void HordeCrowd::Settle(dtCrowd& crowd, dtNavMeshQuery& query) {
+    const dtNavMesh* mesh = query.getAttachedNavMesh();
+    const dtMeshTile* tile = mesh && mesh->getMaxTiles() == 1 ? mesh->getTile(0) : nullptr;
+    for (size_t i = 0; i < walls_.size() && static_cast<int>(i) < crowd.getAgentCount(); ++i)
+        if (walls_[i].noted) LookUpNoted(*crowd.getEditableAgent(static_cast<int>(i)), walls_[i], tile, query);
+}
+
+// The walls, looked up (or noted) when the agent walked a quarter of its neighbour range from
+// where they were, or they went stale.
+void HordeCrowd::UpdateWalls(dtCrowdAgent& ag, dtNavMeshQuery& query, const dtQueryFilter* filter, const dtMeshTile* tile) {
+    Walls& w = walls_[static_cast<size_t>(&ag - base_)];
+    const bool samples = (ag.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) != 0;
+    const float updateThr = ag.params.collisionQueryRange * 0.25f;
+    // Noted walls stay good while the tile they were noted on is there: every polygon found
+    // from the one the agent stood on was on it, and polygon flags never change.
+    const float* center = w.noted ? w.pos : ag.boundary.getCenter();
+    const bool valid = w.noted ? tile && tile->salt == w.salt && tile->header == w.header : ag.boundary.isValid(&query, filter);
+    if (dtVdist2DSqr(ag.npos, center) > dtSqr(updateThr) || !valid) {
+        const dtPolyRef ref = ag.corridor.getFirstPoly();
+        if (!samples && tile && ref && dtVisfinite(ag.npos)) {
+            w.noted = true;
+            w.ref = ref;
+            dtVcopy(w.pos, ag.npos);
+            w.range = ag.params.collisionQueryRange;
+            w.filter = filter;
+            w.salt = tile->salt;
+            w.header = tile->header;
+        } else {
+            ag.boundary.update(ref, ag.npos, ag.params.collisionQueryRange, &query, filter);
+            w.noted = false;
+        }
+    }
+    if (samples && w.noted) LookUpNoted(ag, w, tile, query);
+}
+
 void HordeCrowd::RequeueWaiting(dtCrowd& crowd) {
     for (int i = 0; i < crowd.getAgentCount(); ++i) {
         dtCrowdAgent* ag = crowd.getEditableAgent(i);
@@ -195,12 +247,12 @@ void HordeCrowd::CheckPaths(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
             if (!agentRef) {
                 ag.corridor.reset(0, agentPos);
                 ag.partial = false;
-                ag.boundary.reset();
+                ResetWalls(ag);
                 ag.state = DT_CROWDAGENT_STATE_INVALID;
                 continue;
             }
             ag.corridor.fixPathStart(agentRef, agentPos);
-            ag.boundary.reset();
+            ResetWalls(ag);
             dtVcopy(ag.npos, agentPos);
             replan = true;
         }
@@ -264,7 +316,7 @@ void HordeCrowd::RequestPaths(dtCrowd& crowd, dtNavMeshQuery& query) {
                 reqCount = 1;
             }
             ag.corridor.setCorridor(reqPos, reqPath, reqCount);
-            ag.boundary.reset();
+            ResetWalls(ag);
             ag.partial = false;
             if (reqPath[reqCount - 1] == ag.targetRef) {
                 ag.targetState = DT_CROWDAGENT_TARGET_VALID;
@@ -332,7 +384,7 @@ void HordeCrowd::RequestPaths(dtCrowd& crowd, dtNavMeshQuery& query) {
         }
         if (valid) {
             ag.corridor.setCorridor(targetPos, res, nres);
-            ag.boundary.reset();
+            ResetWalls(ag);
             ag.targetState = DT_CROWDAGENT_TARGET_VALID;
         } else {
             ag.targetState = DT_CROWDAGENT_TARGET_FAILED;
@@ -442,21 +494,20 @@ void HordeCrowd::Update(dtCrowd& crowd, dtNavMeshQuery& query, float dt) {
         if (base_[i].active) active_.push_back(&base_[i]);
     const int n = static_cast<int>(active_.size());
     polygons_.Set(*query.getAttachedNavMesh());
+    if (walls_.size() != static_cast<size_t>(crowd.getAgentCount())) walls_.resize(static_cast<size_t>(crowd.getAgentCount()));
 
     CheckPaths(crowd, query, dt);
     RequestPaths(crowd, query);
     OptimizeTopology(crowd, query, dt);
 
-    // Nearby mesh edges (looked up again once the agent has walked a quarter of its range) and
-    // the nearest agents.
+    // Nearby mesh edges (UpdateWalls) and the nearest agents.
     BuildGrid();
+    const dtNavMesh& mesh = *query.getAttachedNavMesh();
+    const dtMeshTile* tile = mesh.getMaxTiles() == 1 ? mesh.getTile(0) : nullptr;
     for (int i = 0; i < n; ++i) {
         dtCrowdAgent& ag = *active_[i];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        const dtQueryFilter* filter = crowd.getFilter(ag.params.queryFilterType);
-        const float updateThr = ag.params.collisionQueryRange * 0.25f;
-        if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(updateThr) || !ag.boundary.isValid(&query, filter))
-            ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange, &query, filter);
+        UpdateWalls(ag, query, crowd.getFilter(ag.params.queryFilterType), tile);
         ag.nneis = Neighbours(i, ag.neis);
     }
 

@@ -47,12 +47,40 @@ public:
     // other's: call when the crowd switches between this step and dtCrowd::update.
     static void RequeueWaiting(dtCrowd& crowd);
 
+    // Every agent's walls looked up where they were only noted (see Walls): call before
+    // dtCrowd::update steps the crowd after this step did.
+    void Settle(dtCrowd& crowd, dtNavMeshQuery& query);
+    // The crowd's agent at `crowdIndex` was added anew (dtCrowd::addAgent resets its walls).
+    void Forget(int crowdIndex);
+
 private:
     struct Item {
         float x, z, y, height;
         int crowdIndex;
         int active;  // index into active_
     };
+
+    // An agent's walls (its dtLocalBoundary) are looked up again where dtCrowd would, after it
+    // walked a quarter of its neighbour range or when the mesh changed under them; but only the
+    // velocity sampling reads them, so for an agent that does not sample the look-up is only
+    // noted (the polygon and the place it is made from), and made from there once the agent
+    // samples or dtCrowd takes the crowd back: the very walls it would have had. Only on a mesh
+    // of one tile, where a new tile is a new mesh (every reference into the old one goes stale).
+    struct Walls {
+        bool noted = false;
+        dtPolyRef ref = 0;
+        float pos[3] = {0, 0, 0};
+        float range = 0;
+        const dtQueryFilter* filter = nullptr;
+        unsigned int salt = 0;  // the tile's, when noted
+        const dtMeshHeader* header = nullptr;
+    };
+    // Looks up the walls `w` noted (or, on a tile that changed since, leaves them to be looked
+    // up again where the agent stands).
+    static void LookUpNoted(dtCrowdAgent& ag, Walls& w, const dtMeshTile* tile, dtNavMeshQuery& query);
+    // The agent's walls are reset and nothing noted (a new path, a new polygon under it).
+    void ResetWalls(dtCrowdAgent& ag);
+    void UpdateWalls(dtCrowdAgent& ag, dtNavMeshQuery& query, const dtQueryFilter* filter, const dtMeshTile* tile);
 
     void CheckPaths(dtCrowd& crowd, dtNavMeshQuery& query, float dt);
     void RequestPaths(dtCrowd& crowd, dtNavMeshQuery& query);
@@ -79,6 +107,7 @@ private:
     float originX_ = 0, originZ_ = 0, cell_ = 1, perCell_ = 1;
     int columns_ = 0, rows_ = 0;
     std::vector<dtPolyRef> pathResult_;
+    std::vector<Walls> walls_;  // by crowd index
 };
 
 }  // namespace vr

@@ -285,6 +285,7 @@ void NavMesh::Impl::Place(AgentSlot& a, const Vec3& at) {
     if (!OnMeshRange(at)) return;  // far beyond any mesh: it stays off until it comes back
     const dtCrowdAgentParams p = AgentParams(a);
     a.crowdIndex = crowd->addAgent(Fv(at), &p);
+    hordeCrowd.Forget(a.crowdIndex);
     if (a.crowdIndex < 0) {
         scene.engine().log.Write(fmt::format("Navigation: more than {} agents and obstacles; {} stays off the mesh",
                                              settings.maxAgents, a.agent->Component::Describe()));
@@ -385,6 +386,7 @@ void NavMesh::Impl::UpdateObstacle(ObstacleSlot& o) {
         prm.updateFlags = 0;
         prm.userData = nullptr;
         o.crowdIndex = crowd->addAgent(Fv(p), &prm);
+        hordeCrowd.Forget(o.crowdIndex);
         o.appliedRadius = r;
         if (o.crowdIndex < 0) return;
     }
@@ -995,6 +997,7 @@ void NavMesh::AfterUpdate(float dt) {
     const bool own = m.horde && !m.offMeshLinks && m.hordeCrowd.ready();
     if (own != m.hordeStepping) {
         HordeCrowd::RequeueWaiting(*m.crowd);
+        if (!own) m.hordeCrowd.Settle(*m.crowd, *m.query);
         m.hordeStepping = own;
     }
     if (own)
