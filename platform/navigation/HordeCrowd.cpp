@@ -440,23 +440,21 @@ void HordeCrowd::BuildGrid() {
     rows_ = static_cast<int>(std::clamp(cellsAcross(maxZ - minZ, cell), 1.0, most));
     const size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
     // Room for the most cells this crowd can have, so that a horde spreading out allocates nothing.
-    if (cellStart_.capacity() < static_cast<size_t>(most) + 1) cellStart_.reserve(static_cast<size_t>(most) + 1);
-    cellStart_.assign(cells + 1, 0);
+    if (cellStart_.capacity() < static_cast<size_t>(most) + 2) cellStart_.reserve(static_cast<size_t>(most) + 2);
+    cellStart_.assign(cells + 2, 0);
     for (size_t i = 0; i < n; ++i) {
         const float* p = active_[i]->npos;
         cellOf_[i] = static_cast<uint32_t>(Row(p[2]) * columns_ + Column(p[0]));
-        ++cellStart_[cellOf_[i] + 1];
+        ++cellStart_[cellOf_[i] + 2];
     }
-    for (size_t k = 0; k < cells; ++k) cellStart_[k + 1] += cellStart_[k];
-    // Filled from the back of each cell's run (moving its end down to its start), then the
-    // starts are put back one place on.
-    for (size_t i = n; i-- > 0;) {
+    // Now cellStart_[k + 1] is where cell k begins; each agent goes there in crowd order, moving
+    // it on, so that it ends where cell k + 1 begins.
+    for (size_t k = 0; k < cells; ++k) cellStart_[k + 2] += cellStart_[k + 1];
+    for (size_t i = 0; i < n; ++i) {
         const dtCrowdAgent& ag = *active_[i];
-        items_[--cellStart_[cellOf_[i] + 1]] = {ag.npos[0], ag.npos[2], ag.npos[1], ag.params.height,
-                                               static_cast<int>(&ag - base_), static_cast<int>(i)};
+        items_[cellStart_[cellOf_[i] + 1]++] = {ag.npos[0], ag.npos[2], ag.npos[1], ag.params.height, static_cast<int>(&ag - base_),
+                                                 static_cast<int>(i)};
     }
-    for (size_t k = 0; k < cells; ++k) cellStart_[k] = cellStart_[k + 1];
-    cellStart_[cells] = static_cast<uint32_t>(n);
 }
 
 // The nearest DT_CROWDAGENT_MAX_NEIGHBOURS agents within the agent's collisionQueryRange that

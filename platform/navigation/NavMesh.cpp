@@ -809,6 +809,8 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     next.resize(n);
     cells.resize(n);
     stir.assign(n, 0);
+    pushed.clear();
+    pushed.reserve(n);
     auto cellOf = [&](const Vec3& p) { return glm::ivec2(std::floor(p.x / cell), std::floor(p.z / cell)); };
     auto bucket = [&](glm::ivec2 c) {
         return (static_cast<uint32_t>(c.x) * 73856093u ^ static_cast<uint32_t>(c.y) * 19349663u) & (buckets - 1);
@@ -821,13 +823,26 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     auto pass = [&](auto track, int number) {
         constexpr bool kTrack = decltype(track)::value;
         // Each chain lists its bodies from the highest index down, so a body meets only the
-        // later ones by walking a chain until it reaches its own index.
-        cellHead.assign(buckets, -1);
-        for (int i = 0; i < n; ++i) {
-            cells[i] = cellOf(bodies[i].position);
-            const uint32_t h = bucket(cells[i]);
-            next[i] = cellHead[h];
-            cellHead[h] = i;
+        // later ones by walking a chain until it reaches its own index. After the first pass the
+        // chains are made again only when a body pushed in the pass before left its cell.
+        bool relink = number == 0;
+        if (number == 0) {
+            for (int i = 0; i < n; ++i) cells[i] = cellOf(bodies[i].position);
+        } else {
+            for (int i : pushed) {
+                const glm::ivec2 c = cellOf(bodies[i].position);
+                relink = relink || c != cells[i];
+                cells[i] = c;
+            }
+        }
+        pushed.clear();
+        if (relink) {
+            cellHead.assign(buckets, -1);
+            for (int i = 0; i < n; ++i) {
+                const uint32_t h = bucket(cells[i]);
+                next[i] = cellHead[h];
+                cellHead[h] = i;
+            }
         }
         // Few stirred: the buckets holding a body that moved, and those of the cells around it.
         const bool few = kTrack && number > 0 && stirred * 8 <= n;
@@ -884,12 +899,13 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
             Body& b = bodies[i];
             uint8_t now = 0;
             if constexpr (kTrack) now = stir[i] & kMet ? kStirred : 0;
-            const float len = glm::length(b.push);
+            const float len = b.push == Vec3(0) ? 0.0f : glm::length(b.push);
             if (!(len < 1e-6f || !b.agent)) {
                 if (len > b.radius) b.push *= b.radius / len;
                 b.position += b.push;
                 b.moved = any = true;
                 now = kMoved | kStirred;
+                pushed.push_back(i);
             }
             if constexpr (kTrack) {
                 stir[i] = now;

@@ -64,6 +64,7 @@ struct Separation {
     std::vector<Body> bodies;
     std::vector<int> cellHead, next;
     std::vector<glm::ivec2> cells;  // each body's cell in this pass
+    std::vector<int> pushed;        // the bodies pushed in the pass before
     // Each body's part in the last pass: it moved, it moved or met another, it met one (this pass).
     static constexpr uint8_t kMoved = 1, kStirred = 2, kMet = 4;
     std::vector<uint8_t> stir;
