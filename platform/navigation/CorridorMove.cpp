@@ -5,13 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/base/Math.h"
+
 namespace vr {
-
-namespace {
-
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-}  // namespace
 
 void CorridorMover::LookOver(const dtMeshTile& tile) {
     tile_ = &tile;
