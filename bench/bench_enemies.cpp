@@ -128,6 +128,35 @@ void BM_ChaseMinute(benchmark::State& state) {
     }
 }
 
+// The gathered horde's frame: the chase with `state.range(0)` zombies run for 50 s untimed (by
+// then the horde has caught up with the player and walks round him in a crowd, as in the last
+// 10 s of BM_ChaseMinute), then the frames after it. vs_spread is this frame over BM_ChaseFrame's
+// spread-out one measured in the same run just before, the ratio BM_ChaseMinute keeps under 1.5.
+void BM_GatheredFrame(benchmark::State& state) {
+    const int enemies = static_cast<int>(state.range(0));
+    ScratchDir dir;
+    auto engine = MakeBenchEngine(dir.path);
+    if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(0)))) {
+        state.SkipWithError("the chase scene did not load");
+        return;
+    }
+    constexpr int kFiftySeconds = 3000;
+    for (int i = 0; i < kWarmupFrames; ++i) engine->Frame(kFrame);
+    double spread = 0;
+    for (int i = kWarmupFrames; i < kFiftySeconds; ++i) {
+        const double t0 = ThreadSeconds();
+        engine->Frame(kFrame);
+        if (i < kWarmupFrames + 600) spread += ThreadSeconds() - t0;
+    }
+    const double c0 = ThreadSeconds();
+    for (auto _ : state) engine->Frame(kFrame);
+    const double gathered = (ThreadSeconds() - c0) / static_cast<double>(state.iterations());
+    state.counters["ms_per_frame"] = 1e3 * gathered;
+    state.counters["vs_spread"] = gathered / (spread / 600);
+    state.counters["stacked"] = StackedPairs(engine->scene());
+    state.counters["in_view"] = static_cast<double>(AnimationSystem::Of(engine->scene())->seenLastFrame);
+}
+
 // The sight rays of a gathered horde alone: the chase with `state.range(0)` zombies, two frames
 // run, then every zombie set down at random on a 25 x 25 m square round the player (about as
 // dense as the horde that has caught up with the player at the end of BM_ChaseMinute; their
@@ -219,6 +248,7 @@ void ChaseArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ChaseFrame)->Apply(ChaseArgs)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatheredFrame)->Arg(1000)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GatheredSightRays)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChaseMinute)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ChasePeakMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
