@@ -7,7 +7,17 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__)
+// Eight lanes a step need the wider vector units of x86-64 (checked once, when the sampling is
+// made); everywhere else four lanes serve.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VR_WIDE_LANES 1
+#else
+#define VR_WIDE_LANES 0
+#endif
+
+#if VR_WIDE_LANES
+#include <immintrin.h>  // declares the eight-lane builtins too
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #elif defined(__aarch64__)
 #include <arm_neon.h>
@@ -21,30 +31,44 @@ namespace vr {
 
 namespace {
 
-using F4 = float __attribute__((vector_size(16)));  // as HordeAvoidance::Lanes
-using M4 = int __attribute__((vector_size(16)));  // lane masks: all bits set or none
+using F4 = float __attribute__((vector_size(16)));
+#if VR_WIDE_LANES
+using F8 = float __attribute__((vector_size(32)));
+#endif
 
-inline F4 Splat(float v) { return F4{v, v, v, v}; }
-
-inline F4 Load(const float* p) {
-    F4 v;
+// The helpers take their vectors by reference: an eight-lane vector passed by value would need
+// the wider units in every function that sees it.
+template <class V>
+[[gnu::always_inline]] inline void LoadTo(V& v, const float* p) {
     std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
-inline void Store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+template <class V>
+[[gnu::always_inline]] inline void StoreFrom(float* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
-// Correctly rounded in every lane, as the scalar square root is.
-inline F4 Sqrt(F4 v) {
+// Correctly rounded in every lane, as the scalar square root is. The eight-lane builtin is only
+// ever reached from the weighing built for the wider units, so its note on the calling
+// convention does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class V>
+[[gnu::always_inline]] inline void SqrtTo(V& r, const V& v) {
+#if VR_WIDE_LANES
+    if constexpr (sizeof(V) == 32)
+        r = __builtin_ia32_sqrtps256(v);
+    else
+#endif
 #if defined(__SSE__)
-    return _mm_sqrt_ps(v);
+        r = _mm_sqrt_ps(v);
 #elif defined(__aarch64__)
-    return (F4)vsqrtq_f32((float32x4_t)v);
+        r = (V)vsqrtq_f32((float32x4_t)v);
 #else
-    for (int i = 0; i < 4; ++i) v[i] = std::sqrt(v[i]);
-    return v;
+        for (int i = 0; i < 4; ++i) r[i] = std::sqrt(v[i]);
 #endif
 }
+#pragma GCC diagnostic pop
 
 // Detour's thresholds.
 constexpr float kNotMoving = 0.0001f;        // squared relative speed below which a circle is never met
@@ -57,8 +81,13 @@ constexpr float kPi = 3.14159265f;
 
 HordeAvoidance::~HordeAvoidance() { dtFreeObstacleAvoidanceQuery(fallback_); }
 
-bool HordeAvoidance::Init(int maxCircles, int maxSegments) {
+bool HordeAvoidance::Init(int maxCircles, int maxSegments, bool wide) {
     dtFreeObstacleAvoidanceQuery(fallback_);
+#if VR_WIDE_LANES
+    wide_ = wide && __builtin_cpu_supports("avx2");
+#else
+    wide_ = false;
+#endif
     fallback_ = nullptr;
     maxCircles_ = std::clamp(maxCircles, 0, kMaxCircles);
     maxSegments_ = std::clamp(maxSegments, 0, kMaxSegments);
@@ -97,6 +126,7 @@ void HordeAvoidance::AddSegment(const float* p, const float* q) {
 // What the weighing reads of each obstacle, computed as Detour computes it for every candidate.
 void HordeAvoidance::Prepare(const float* pos, float rad, const float* dvel) {
     Prepared& pr = prep_;
+    auto Splat = [](Lanes& to, float v) { std::fill(to, to + kLanes, v); };
     const float orig[3] = {0, 0, 0};
     for (int i = 0; i < ncircles_; ++i) {
         const Circle& c = circles_[i];
@@ -106,23 +136,23 @@ void HordeAvoidance::Prepare(const float* pos, float rad, const float* dvel) {
         dtVnormalize(dp);
         dtVsub(dv, c.dvel, dvel);
         const float a = dtTriArea2D(orig, dp, dv);
-        pr.dpx[i] = Splat(dp[0]);
-        pr.dpz[i] = Splat(dp[2]);
+        Splat(pr.dpx[i], dp[0]);
+        Splat(pr.dpz[i], dp[2]);
         if (a < kSideThreshold) {
-            pr.npx[i] = Splat(-dp[2]);
-            pr.npz[i] = Splat(dp[0]);
+            Splat(pr.npx[i], -dp[2]);
+            Splat(pr.npz[i], dp[0]);
         } else {
-            pr.npx[i] = Splat(dp[2]);
-            pr.npz[i] = Splat(-dp[0]);
+            Splat(pr.npx[i], dp[2]);
+            Splat(pr.npz[i], -dp[0]);
         }
         float s[3];
         dtVsub(s, c.p, pos);
         const float r = c.rad + rad;
-        pr.sx[i] = Splat(s[0]);
-        pr.sz[i] = Splat(s[2]);
-        pr.c[i] = Splat(dtVdot2D(s, s) - r * r);
-        pr.vx[i] = Splat(c.vel[0]);
-        pr.vz[i] = Splat(c.vel[2]);
+        Splat(pr.sx[i], s[0]);
+        Splat(pr.sz[i], s[2]);
+        Splat(pr.c[i], dtVdot2D(s, s) - r * r);
+        Splat(pr.vx[i], c.vel[0]);
+        Splat(pr.vz[i], c.vel[2]);
     }
     for (int i = 0; i < nsegments_; ++i) {
         const Segment& s = segments_[i];
@@ -131,80 +161,121 @@ void HordeAvoidance::Prepare(const float* pos, float rad, const float* dvel) {
         float v[3], w[3];
         dtVsub(v, s.q, s.p);
         dtVsub(w, pos, s.p);
-        pr.dx[i] = Splat(v[0]);
-        pr.dz[i] = Splat(v[2]);
-        pr.wx[i] = Splat(w[0]);
-        pr.wz[i] = Splat(w[2]);
-        pr.cross[i] = Splat(dtVperp2D(v, w));
+        Splat(pr.dx[i], v[0]);
+        Splat(pr.dz[i], v[2]);
+        Splat(pr.wx[i], w[0]);
+        Splat(pr.wz[i], w[2]);
+        Splat(pr.cross[i], dtVperp2D(v, w));
     }
 }
 
 // Each candidate's penalty parts: the pull of the wanted and the current velocity, the earliest
-// time of impact and the whole penalty, four candidates a step. Padding lanes are weighed too and
-// never read.
-void HordeAvoidance::Weigh(int n, const float* vel, const float* dvel) {
+// time of impact and the whole penalty, a vector of candidates a step. Padding lanes are weighed
+// too and never read.
+template <class V>
+[[gnu::always_inline]] inline void HordeAvoidance::WeighIn(int n, const float* vel, const float* dvel) {
+    using M = decltype(V{} < V{});  // lane masks: all bits set or none
+    constexpr int lanes = sizeof(V) / sizeof(float);
     const Prepared& pr = prep_;
-    const F4 zero = Splat(0.0f), one = Splat(1.0f);
-    const F4 invVmax = Splat(invVmax_), horizTime = Splat(params_.horizTime);
+    const V zero = V{}, one = zero + 1.0f;
+    const V invVmax = zero + invVmax_, horizTime = zero + params_.horizTime;
     const float sideCount = static_cast<float>(ncircles_);
-    for (int i = 0; i < n; i += kLanes) {
-        const F4 u0 = Load(&cx_[i]), u2 = Load(&cz_[i]);
-        const F4 ddx = dvel[0] - u0, ddz = dvel[2] - u2;
-        const F4 vpen = params_.weightDesVel * (Sqrt(ddx * ddx + ddz * ddz) * invVmax);
-        const F4 cdx = vel[0] - u0, cdz = vel[2] - u2;
-        const F4 vcpen = params_.weightCurVel * (Sqrt(cdx * cdx + cdz * cdz) * invVmax);
+    for (int i = 0; i < n; i += lanes) {
+        V u0, u2;
+        LoadTo(u0, &cx_[i]);
+        LoadTo(u2, &cz_[i]);
+        const V ddx = dvel[0] - u0, ddz = dvel[2] - u2;
+        V len;
+        SqrtTo(len, ddx * ddx + ddz * ddz);
+        const V vpen = params_.weightDesVel * (len * invVmax);
+        const V cdx = vel[0] - u0, cdz = vel[2] - u2;
+        SqrtTo(len, cdx * cdx + cdz * cdz);
+        const V vcpen = params_.weightCurVel * (len * invVmax);
 
-        F4 tmin = horizTime, side = zero;
+        V tmin = horizTime, side = zero;
         // The velocity relative to each circle, reciprocal (each agent takes half the turn).
-        const F4 t0 = (u0 * 2.0f) - vel[0], t2 = (u2 * 2.0f) - vel[2];
+        const V t0 = (u0 * 2.0f) - vel[0], t2 = (u2 * 2.0f) - vel[2];
         for (int k = 0; k < ncircles_; ++k) {
-            const F4 vab0 = t0 - pr.vx[k], vab2 = t2 - pr.vz[k];
-            const F4 towards = (pr.dpx[k] * vab0 + pr.dpz[k] * vab2) * 0.5f + 0.5f;
-            const F4 across = (pr.npx[k] * vab0 + pr.npz[k] * vab2) * 2.0f;
-            const F4 least = towards < across ? towards : across;
+            V vx, vz, dpx, dpz, npx, npz, sx, sz, c;
+            LoadTo(vx, pr.vx[k]);
+            LoadTo(vz, pr.vz[k]);
+            LoadTo(dpx, pr.dpx[k]);
+            LoadTo(dpz, pr.dpz[k]);
+            LoadTo(npx, pr.npx[k]);
+            LoadTo(npz, pr.npz[k]);
+            LoadTo(sx, pr.sx[k]);
+            LoadTo(sz, pr.sz[k]);
+            LoadTo(c, pr.c[k]);
+            const V vab0 = t0 - vx, vab2 = t2 - vz;
+            const V towards = (dpx * vab0 + dpz * vab2) * 0.5f + 0.5f;
+            const V across = (npx * vab0 + npz * vab2) * 2.0f;
+            const V least = towards < across ? towards : across;
             side = side + (least < zero ? zero : (least > one ? one : least));
             // The sweep of the two circles: when the gap between them closes.
-            const F4 a = vab0 * vab0 + vab2 * vab2;
-            const F4 b = vab0 * pr.sx[k] + vab2 * pr.sz[k];
-            const F4 d = b * b - a * pr.c[k];
-            const M4 met = ~(a < kNotMoving) & ~(d < zero);
-            const F4 inva = 1.0f / a;
-            const F4 rd = Sqrt(d);
-            F4 hmin = (b - rd) * inva;
-            const F4 hmax = (b + rd) * inva;
+            const V a = vab0 * vab0 + vab2 * vab2;
+            const V b = vab0 * sx + vab2 * sz;
+            const V d = b * b - a * c;
+            const M met = ~(a < kNotMoving) & ~(d < zero);
+            const V inva = 1.0f / a;
+            V rd;
+            SqrtTo(rd, d);
+            V hmin = (b - rd) * inva;
+            const V hmax = (b + rd) * inva;
             // Already overlapping: avoid it the more the deeper in.
             hmin = ((hmin < zero) & (hmax > zero)) ? -hmin * 0.5f : hmin;
             tmin = (met & (hmin >= zero) & (hmin < tmin)) ? hmin : tmin;
         }
         for (int k = 0; k < nsegments_; ++k) {
+            V dx, dz;
+            LoadTo(dx, pr.dx[k]);
+            LoadTo(dz, pr.dz[k]);
             if (pr.touch[k]) {
                 // Touching: met at once unless heading away from it.
-                const F4 dot = (-pr.dz[k]) * u0 + pr.dx[k] * u2;
+                const V dot = (-dz) * u0 + dx * u2;
                 tmin = (~(dot < zero) & (zero < tmin)) ? zero : tmin;
                 continue;
             }
+            V wx, wz, cross;
+            LoadTo(wx, pr.wx[k]);
+            LoadTo(wz, pr.wz[k]);
+            LoadTo(cross, pr.cross[k]);
             // The ray along the candidate against the segment.
-            const F4 d = u2 * pr.dx[k] - u0 * pr.dz[k];
-            M4 met = ~((d < kParallel) & (d > -kParallel));
-            const F4 inv = 1.0f / d;
-            const F4 t = pr.cross[k] * inv;
+            const V d = u2 * dx - u0 * dz;
+            M met = ~((d < kParallel) & (d > -kParallel));
+            const V inv = 1.0f / d;
+            const V t = cross * inv;
             met &= ~(t < zero) & ~(t > one);
-            const F4 s = (u2 * pr.wx[k] - u0 * pr.wz[k]) * inv;
+            const V s = (u2 * wx - u0 * wz) * inv;
             met &= ~(s < zero) & ~(s > one);
             // Walls weigh half: their time counts double.
-            const F4 h = t * 2.0f;
+            const V h = t * 2.0f;
             tmin = (met & (h < tmin)) ? h : tmin;
         }
         if (ncircles_) side = side / sideCount;
-        const F4 spen = params_.weightSide * side;
-        const F4 tpen = params_.weightToi * (1.0f / (0.1f + tmin * invHorizTime_));
-        Store(&vpen_[i], vpen);
-        Store(&vcpen_[i], vcpen);
-        Store(&tmin_[i], tmin);
-        Store(&spen_[i], spen);
-        Store(&tpen_[i], tpen);
-        Store(&full_[i], ((vpen + vcpen) + spen) + tpen);
+        const V spen = params_.weightSide * side;
+        const V tpen = params_.weightToi * (1.0f / (0.1f + tmin * invHorizTime_));
+        StoreFrom(&vpen_[i], vpen);
+        StoreFrom(&vcpen_[i], vcpen);
+        StoreFrom(&tmin_[i], tmin);
+        StoreFrom(&spen_[i], spen);
+        StoreFrom(&tpen_[i], tpen);
+        StoreFrom(&full_[i], ((vpen + vcpen) + spen) + tpen);
     }
+}
+
+#if VR_WIDE_LANES
+__attribute__((target("avx2"))) void HordeAvoidance::WeighWide(int n, const float* vel, const float* dvel) {
+    WeighIn<F8>(n, vel, dvel);
+}
+#else
+void HordeAvoidance::WeighWide(int n, const float* vel, const float* dvel) { WeighIn<F4>(n, vel, dvel); }
+#endif
+
+void HordeAvoidance::Weigh(int n, const float* vel, const float* dvel) {
+    if (wide_)
+        WeighWide(n, vel, dvel);
+    else
+        WeighIn<F4>(n, vel, dvel);
 }
 
 void HordeAvoidance::Sample(const float* pos, float rad, float vmax, const float* vel, const float* dvel, float* nvel,

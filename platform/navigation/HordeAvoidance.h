@@ -9,9 +9,9 @@
 // sampleVelocityAdaptive for the same inputs: every candidate's penalty is the same float
 // operations in the same order. What differs is the work: the obstacles are prepared once per
 // agent into arrays side by side, and the candidates of one refinement step are weighed four at a
-// time against all of them, before the first strictly cheapest is taken in Detour's order. Detour
-// stops weighing a candidate once it cannot beat the best so far; such a candidate never wins, so
-// weighing it whole changes nothing.
+// time (eight where the processor has the wider vector units) against all of them, before the
+// first strictly cheapest is taken in Detour's order. Detour stops weighing a candidate once it
+// cannot beat the best so far; such a candidate never wins, so weighing it whole changes nothing.
 //
 // A pattern with an even number of directions reads a point Detour never writes; those
 // parameters (and none at all) go to Detour's own query. Nothing is allocated once Init is done.
@@ -31,8 +31,10 @@ public:
     HordeAvoidance& operator=(const HordeAvoidance&) = delete;
 
     // Room for `maxCircles` and `maxSegments` (held to the limits above) and Detour's query for the
-    // patterns sampled there. False when Detour cannot make its query.
-    bool Init(int maxCircles, int maxSegments);
+    // patterns sampled there. `wide` weighs eight candidates a step where the processor can (the
+    // same velocities to the bit, in fewer steps); false keeps to four. False when Detour cannot
+    // make its query.
+    bool Init(int maxCircles, int maxSegments, bool wide = true);
     bool ready() const { return fallback_ != nullptr; }
 
     // Whether `params` are sampled here rather than by Detour's query: an odd number of
@@ -49,14 +51,15 @@ public:
     // The new velocity `nvel` [(x, 0, z)] of an agent at `pos` with radius `rad`, speed at most
     // `vmax` (m/s), current velocity `vel` and wanted velocity `dvel`, against the obstacles added
     // since Reset. Costs about (1 + divs * rings) * depth candidates times the obstacles, a quarter
-    // of that in vector steps. `debug`, when given, records every candidate weighed whole with its
+    // (or an eighth) of that in vector steps. `debug`, when given, records every candidate weighed whole with its
     // penalty parts, as Detour records them.
     void Sample(const float* pos, float rad, float vmax, const float* vel, const float* dvel, float* nvel,
                 const dtObstacleAvoidanceParams& params, dtObstacleAvoidanceDebugData* debug = nullptr);
 
 private:
     static constexpr int kMaxPattern = DT_MAX_PATTERN_DIVS * DT_MAX_PATTERN_RINGS + 1;
-    static constexpr int kLanes = 4;
+    // The most candidates weighed in one vector step.
+    static constexpr int kLanes = 8;
     static constexpr int kMaxCandidates = (kMaxPattern + kLanes - 1) / kLanes * kLanes;
 
     struct Circle {
@@ -67,18 +70,22 @@ private:
     };
 
     void Prepare(const float* pos, float rad, const float* dvel);
-    // Weighs candidates [0, n) of cx_/cz_ into their penalty parts.
+    // Weighs candidates [0, n) of cx_/cz_ into their penalty parts, a vector V of them a step.
     void Weigh(int n, const float* vel, const float* dvel);
+    template <class V>
+    void WeighIn(int n, const float* vel, const float* dvel);
+    void WeighWide(int n, const float* vel, const float* dvel);
 
     dtObstacleAvoidanceQuery* fallback_ = nullptr;
     int maxCircles_ = 0, maxSegments_ = 0;
     Circle circles_[kMaxCircles];
     Segment segments_[kMaxSegments];
     int ncircles_ = 0, nsegments_ = 0;
+    bool wide_ = false;
 
-    // The obstacles as the weighing reads them, each quantity in all four lanes.
-    using Lanes = float __attribute__((vector_size(16)));
-    struct Prepared {
+    // The obstacles as the weighing reads them, each quantity in all lanes.
+    using Lanes = float[kLanes];
+    struct alignas(32) Prepared {
         // Circles: centre less the agent's (2D), its square length less the summed radii squared,
         // velocity, the unit direction to it and the side normal.
         Lanes sx[kMaxCircles], sz[kMaxCircles], c[kMaxCircles], vx[kMaxCircles], vz[kMaxCircles];
@@ -94,10 +101,10 @@ private:
     float invHorizTime_ = 0, invVmax_ = 0;
     dtObstacleAvoidanceParams params_{};
 
-    alignas(16) float patX_[kMaxPattern], patZ_[kMaxPattern];
-    alignas(16) float cx_[kMaxCandidates], cz_[kMaxCandidates];
-    alignas(16) float vpen_[kMaxCandidates], vcpen_[kMaxCandidates], tmin_[kMaxCandidates], full_[kMaxCandidates];
-    alignas(16) float spen_[kMaxCandidates], tpen_[kMaxCandidates];
+    alignas(32) float patX_[kMaxPattern], patZ_[kMaxPattern];
+    alignas(32) float cx_[kMaxCandidates], cz_[kMaxCandidates];
+    alignas(32) float vpen_[kMaxCandidates], vcpen_[kMaxCandidates], tmin_[kMaxCandidates], full_[kMaxCandidates];
+    alignas(32) float spen_[kMaxCandidates], tpen_[kMaxCandidates];
 };
 
 }  // namespace vr

@@ -49,7 +49,7 @@ uint32_t Bits(float f) {
 bool SamePenalty(float a, float b) { return (std::isnan(a) && std::isnan(b)) || Bits(a) == Bits(b); }
 
 // Both samplers on one agent; the velocities, and every candidate weighed with its penalty
-// parts, must agree bit for bit.
+// parts, must agree bit for bit, and so must the velocity the horde takes with nothing recorded.
 void ExpectSameAsDetour(const Agent& a, const dtObstacleAvoidanceParams& params, dtObstacleAvoidanceQuery& detour,
                         HordeAvoidance& ours, dtObstacleAvoidanceDebugData& detourSamples, dtObstacleAvoidanceDebugData& ourSamples) {
     detour.reset();
@@ -65,10 +65,15 @@ void ExpectSameAsDetour(const Agent& a, const dtObstacleAvoidanceParams& params,
     float expected[3] = {7, 7, 7}, got[3] = {9, 9, 9};
     detour.sampleVelocityAdaptive(a.pos, a.rad, a.vmax, a.vel, a.dvel, expected, &params, &detourSamples);
     ours.Sample(a.pos, a.rad, a.vmax, a.vel, a.dvel, got, params, &ourSamples);
+    float taken[3] = {9, 9, 9};
+    ours.Sample(a.pos, a.rad, a.vmax, a.vel, a.dvel, taken, params);
     const std::string where = fmt::format("{} ({} directions x {} rings, depth {})", a.name, params.adaptiveDivs, params.adaptiveRings,
                                           params.adaptiveDepth);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Bits(got[i]), Bits(expected[i])) << where << ": axis " << i << ": " << got[i] << " against Detour's " << expected[i];
+        EXPECT_EQ(Bits(taken[i]), Bits(expected[i])) << where << ", unrecorded: axis " << i << ": " << taken[i] << " against Detour's "
+                                                     << expected[i];
+    }
     ASSERT_EQ(ourSamples.getSampleCount(), detourSamples.getSampleCount()) << where;
     for (int i = 0; i < ourSamples.getSampleCount(); ++i) {
         const float mine[] = {ourSamples.getSampleVelocity(i)[0], ourSamples.getSampleVelocity(i)[2], ourSamples.getSamplePenalty(i),
@@ -157,15 +162,18 @@ protected:
         detour_ = dtAllocObstacleAvoidanceQuery();
         ASSERT_TRUE(detour_ && detour_->init(6, 8));
         ASSERT_TRUE(ours_.Init(6, 8));
+        ASSERT_TRUE(narrow_.Init(6, 8, false));
         ASSERT_TRUE(detourSamples_.init(1024) && ourSamples_.init(1024));
     }
     void TearDown() override { dtFreeObstacleAvoidanceQuery(detour_); }
+    // Weighed eight candidates a step where this processor can, and four.
     void ExpectSame(const Agent& a, const dtObstacleAvoidanceParams& p) {
         ExpectSameAsDetour(a, p, *detour_, ours_, detourSamples_, ourSamples_);
+        ExpectSameAsDetour(a, p, *detour_, narrow_, detourSamples_, ourSamples_);
     }
 
     dtObstacleAvoidanceQuery* detour_ = nullptr;
-    HordeAvoidance ours_;
+    HordeAvoidance ours_, narrow_;
     dtObstacleAvoidanceDebugData detourSamples_, ourSamples_;
 };
 
