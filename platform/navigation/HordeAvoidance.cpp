@@ -1,10 +1,13 @@
 #include "platform/navigation/HordeAvoidance.h"
 
+#include "platform/base/Math.h"
+
 #include <DetourCommon.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 // Eight lanes a step need the wider vector units of x86-64 (checked once, when the sampling is
@@ -43,8 +46,14 @@ template <class V>
     std::memcpy(&v, p, sizeof v);
 }
 
+// Every lane the very bits of `x`, negative zero too (adding it to a zero vector would not keep them).
 template <class V>
-[[gnu::always_inline]] inline void StoreFrom(float* p, const V& v) {
+[[gnu::always_inline]] inline void SplatTo(V& v, float x) {
+    for (unsigned i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = x;
+}
+
+template <class T, class V>
+[[gnu::always_inline]] inline void StoreFrom(T* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
@@ -69,6 +78,17 @@ template <class V>
 #endif
 }
 #pragma GCC diagnostic pop
+
+constexpr uint32_t kSignBit = 0x80000000u;
+
+// `v` with its sign bit flipped where `flip` has it: exactly what negating it does.
+inline float FlipSign(float v, uint32_t flip) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= flip;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
 
 // Detour's thresholds.
 constexpr float kNotMoving = 0.0001f;        // squared relative speed below which a circle is never met
@@ -125,47 +145,45 @@ void HordeAvoidance::AddSegment(const float* p, const float* q) {
 
 // What the weighing reads of each obstacle, computed as Detour computes it for every candidate.
 void HordeAvoidance::Prepare(const float* pos, float rad, const float* dvel) {
-    Prepared& pr = prep_;
-    auto Splat = [](Lanes& to, float v) { std::fill(to, to + kLanes, v); };
     const float orig[3] = {0, 0, 0};
     for (int i = 0; i < ncircles_; ++i) {
         const Circle& c = circles_[i];
+        PreparedCircle& pc = prepCircles_[i];
         // The side to pass it on: away from where the two are heading relative to each other.
         float dp[3], dv[3];
         dtVsub(dp, c.p, pos);
         dtVnormalize(dp);
         dtVsub(dv, c.dvel, dvel);
         const float a = dtTriArea2D(orig, dp, dv);
-        Splat(pr.dpx[i], dp[0]);
-        Splat(pr.dpz[i], dp[2]);
-        if (a < kSideThreshold) {
-            Splat(pr.npx[i], -dp[2]);
-            Splat(pr.npz[i], dp[0]);
-        } else {
-            Splat(pr.npx[i], dp[2]);
-            Splat(pr.npz[i], -dp[0]);
-        }
+        pc.dpx = dp[0];
+        pc.dpz = dp[2];
+        // (-dp.z, dp.x) below the threshold, (dp.z, -dp.x) else: one sign flip each, taken
+        // without a branch (which side comes out is as good as random in a crowd).
+        const uint32_t flip = a < kSideThreshold ? kSignBit : 0u;
+        pc.npx = FlipSign(dp[2], flip);
+        pc.npz = FlipSign(dp[0], flip ^ kSignBit);
         float s[3];
         dtVsub(s, c.p, pos);
         const float r = c.rad + rad;
-        Splat(pr.sx[i], s[0]);
-        Splat(pr.sz[i], s[2]);
-        Splat(pr.c[i], dtVdot2D(s, s) - r * r);
-        Splat(pr.vx[i], c.vel[0]);
-        Splat(pr.vz[i], c.vel[2]);
+        pc.sx = s[0];
+        pc.sz = s[2];
+        pc.c = dtVdot2D(s, s) - r * r;
+        pc.vx = c.vel[0];
+        pc.vz = c.vel[2];
     }
     for (int i = 0; i < nsegments_; ++i) {
         const Segment& s = segments_[i];
+        PreparedSegment& ps = prepSegments_[i];
         float t;
-        pr.touch[i] = dtDistancePtSegSqr2D(pos, s.p, s.q, t) < kTouching;
+        ps.touch = dtDistancePtSegSqr2D(pos, s.p, s.q, t) < kTouching;
         float v[3], w[3];
         dtVsub(v, s.q, s.p);
         dtVsub(w, pos, s.p);
-        Splat(pr.dx[i], v[0]);
-        Splat(pr.dz[i], v[2]);
-        Splat(pr.wx[i], w[0]);
-        Splat(pr.wz[i], w[2]);
-        Splat(pr.cross[i], dtVperp2D(v, w));
+        ps.dx = v[0];
+        ps.dz = v[2];
+        ps.wx = w[0];
+        ps.wz = w[2];
+        ps.cross = dtVperp2D(v, w);
     }
 }
 
@@ -176,9 +194,11 @@ template <class V>
 [[gnu::always_inline]] inline void HordeAvoidance::WeighIn(int n, const float* vel, const float* dvel) {
     using M = decltype(V{} < V{});  // lane masks: all bits set or none
     constexpr int lanes = sizeof(V) / sizeof(float);
-    const Prepared& pr = prep_;
-    const V zero = V{}, one = zero + 1.0f;
-    const V invVmax = zero + invVmax_, horizTime = zero + params_.horizTime;
+    V zero, one, invVmax, horizTime;
+    SplatTo(zero, 0.0f);
+    SplatTo(one, 1.0f);
+    SplatTo(invVmax, invVmax_);
+    SplatTo(horizTime, params_.horizTime);
     const float sideCount = static_cast<float>(ncircles_);
     for (int i = 0; i < n; i += lanes) {
         V u0, u2;
@@ -196,16 +216,17 @@ template <class V>
         // The velocity relative to each circle, reciprocal (each agent takes half the turn).
         const V t0 = (u0 * 2.0f) - vel[0], t2 = (u2 * 2.0f) - vel[2];
         for (int k = 0; k < ncircles_; ++k) {
+            const PreparedCircle& pc = prepCircles_[k];
             V vx, vz, dpx, dpz, npx, npz, sx, sz, c;
-            LoadTo(vx, pr.vx[k]);
-            LoadTo(vz, pr.vz[k]);
-            LoadTo(dpx, pr.dpx[k]);
-            LoadTo(dpz, pr.dpz[k]);
-            LoadTo(npx, pr.npx[k]);
-            LoadTo(npz, pr.npz[k]);
-            LoadTo(sx, pr.sx[k]);
-            LoadTo(sz, pr.sz[k]);
-            LoadTo(c, pr.c[k]);
+            SplatTo(vx, pc.vx);
+            SplatTo(vz, pc.vz);
+            SplatTo(dpx, pc.dpx);
+            SplatTo(dpz, pc.dpz);
+            SplatTo(npx, pc.npx);
+            SplatTo(npz, pc.npz);
+            SplatTo(sx, pc.sx);
+            SplatTo(sz, pc.sz);
+            SplatTo(c, pc.c);
             const V vab0 = t0 - vx, vab2 = t2 - vz;
             const V towards = (dpx * vab0 + dpz * vab2) * 0.5f + 0.5f;
             const V across = (npx * vab0 + npz * vab2) * 2.0f;
@@ -226,19 +247,20 @@ template <class V>
             tmin = (met & (hmin >= zero) & (hmin < tmin)) ? hmin : tmin;
         }
         for (int k = 0; k < nsegments_; ++k) {
+            const PreparedSegment& ps = prepSegments_[k];
             V dx, dz;
-            LoadTo(dx, pr.dx[k]);
-            LoadTo(dz, pr.dz[k]);
-            if (pr.touch[k]) {
+            SplatTo(dx, ps.dx);
+            SplatTo(dz, ps.dz);
+            if (ps.touch) {
                 // Touching: met at once unless heading away from it.
                 const V dot = (-dz) * u0 + dx * u2;
                 tmin = (~(dot < zero) & (zero < tmin)) ? zero : tmin;
                 continue;
             }
             V wx, wz, cross;
-            LoadTo(wx, pr.wx[k]);
-            LoadTo(wz, pr.wz[k]);
-            LoadTo(cross, pr.cross[k]);
+            SplatTo(wx, ps.wx);
+            SplatTo(wz, ps.wz);
+            SplatTo(cross, ps.cross);
             // The ray along the candidate against the segment.
             const V d = u2 * dx - u0 * dz;
             M met = ~((d < kParallel) & (d > -kParallel));
@@ -260,6 +282,30 @@ template <class V>
         StoreFrom(&spen_[i], spen);
         StoreFrom(&tpen_[i], tpen);
         StoreFrom(&full_[i], ((vpen + vcpen) + spen) + tpen);
+    }
+
+    // Detour's early out for each candidate, as it would be if every cheaper candidate before it
+    // had been taken: the best so far before each, then the threshold time of impact from it.
+    float best = FLT_MAX;
+    int i = 0;
+    for (; i < n; ++i) {
+        bestBefore_[i] = best;
+        best = full_[i] < best ? full_[i] : best;
+    }
+    for (; i % lanes; ++i) bestBefore_[i] = best;
+    V weightToi, minusEpsilon;
+    SplatTo(weightToi, params_.weightToi);
+    SplatTo(minusEpsilon, -FLT_EPSILON);
+    for (i = 0; i < n; i += lanes) {
+        V before, vpen, vcpen, tmin;
+        LoadTo(before, &bestBefore_[i]);
+        LoadTo(vpen, &vpen_[i]);
+        LoadTo(vcpen, &vcpen_[i]);
+        LoadTo(tmin, &tmin_[i]);
+        const V minPen = before - vpen - vcpen;
+        const V threshold = (weightToi / minPen - 0.1f) * horizTime;
+        const M out = (threshold - horizTime > minusEpsilon) | (tmin < threshold);
+        StoreFrom(&givenUp_[i], out);
     }
 }
 
@@ -346,11 +392,11 @@ void HordeAvoidance::Sample(const float* pos, float rad, float vmax, const float
     for (int k = 0; k < params.adaptiveDepth; ++k) {
         int n = 0;
         for (int i = 0; i < npat; ++i) {
+            // Written in any case, kept only when within reach (no branch to mispredict).
             const float x = res[0] + patX_[i] * cr, z = res[1] + patZ_[i] * cr;
-            if (dtSqr(x) + dtSqr(z) > reach) continue;
             cx_[n] = x;
             cz_[n] = z;
-            ++n;
+            n += !(dtSqr(x) + dtSqr(z) > reach);
         }
         for (int i = n; i % kLanes; ++i) cx_[i] = cz_[i] = 0;
         Weigh(n, vel, dvel);
@@ -362,10 +408,15 @@ void HordeAvoidance::Sample(const float* pos, float rad, float vmax, const float
             // Only a cheaper candidate can be taken, whether Detour would have given up on it or not.
             const bool cheaper = full_[i] < minPenalty;
             if (!cheaper && !debug) continue;
-            const float minPen = minPenalty - vpen_[i] - vcpen_[i];
-            const float threshold = (params.weightToi / minPen - 0.1f) * params.horizTime;
-            if (threshold - params.horizTime > -FLT_EPSILON) continue;
-            if (tmin_[i] < threshold) continue;
+            if (SameBits(bestBefore_[i], minPenalty)) {
+                // The best so far is the one the weighing assumed (so far every cheaper one was taken).
+                if (givenUp_[i]) continue;
+            } else {
+                const float minPen = minPenalty - vpen_[i] - vcpen_[i];
+                const float threshold = (params.weightToi / minPen - 0.1f) * params.horizTime;
+                if (threshold - params.horizTime > -FLT_EPSILON) continue;
+                if (tmin_[i] < threshold) continue;
+            }
             if (debug) {
                 const float v[3] = {cx_[i], 0, cz_[i]};
                 debug->addSample(v, cr / 10, full_[i], vpen_[i], vcpen_[i], spen_[i], tpen_[i]);

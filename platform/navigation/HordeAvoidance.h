@@ -70,7 +70,8 @@ private:
     };
 
     void Prepare(const float* pos, float rad, const float* dvel);
-    // Weighs candidates [0, n) of cx_/cz_ into their penalty parts, a vector V of them a step.
+    // Weighs candidates [0, n) of cx_/cz_ into their penalty parts and Detour's early outs, a
+    // vector V of them a step.
     void Weigh(int n, const float* vel, const float* dvel);
     template <class V>
     void WeighIn(int n, const float* vel, const float* dvel);
@@ -83,17 +84,19 @@ private:
     int ncircles_ = 0, nsegments_ = 0;
     bool wide_ = false;
 
-    // The obstacles as the weighing reads them, each quantity in all lanes.
-    using Lanes = float[kLanes];
-    struct alignas(32) Prepared {
-        // Circles: centre less the agent's (2D), its square length less the summed radii squared,
+    // The obstacles as the weighing reads them, each quantity spread over all lanes there.
+    struct PreparedCircle {
+        // Centre less the agent's (2D), its square length less the summed radii squared,
         // velocity, the unit direction to it and the side normal.
-        Lanes sx[kMaxCircles], sz[kMaxCircles], c[kMaxCircles], vx[kMaxCircles], vz[kMaxCircles];
-        Lanes dpx[kMaxCircles], dpz[kMaxCircles], npx[kMaxCircles], npz[kMaxCircles];
-        // Segments: direction q - p, agent less p, the cross of the two; touching ones apart.
-        Lanes dx[kMaxSegments], dz[kMaxSegments], wx[kMaxSegments], wz[kMaxSegments], cross[kMaxSegments];
-        bool touch[kMaxSegments];
-    } prep_{};
+        float sx, sz, c, vx, vz, dpx, dpz, npx, npz;
+    };
+    struct PreparedSegment {
+        // Direction q - p, agent less p, the cross of the two; touching ones apart.
+        float dx, dz, wx, wz, cross;
+        bool touch;
+    };
+    PreparedCircle prepCircles_[kMaxCircles]{};
+    PreparedSegment prepSegments_[kMaxSegments]{};
 
     // The sampling settings of the last call: the pattern's turn and its half, as Detour computes them.
     int patternDivs_ = -1;
@@ -105,6 +108,10 @@ private:
     alignas(32) float cx_[kMaxCandidates], cz_[kMaxCandidates];
     alignas(32) float vpen_[kMaxCandidates], vcpen_[kMaxCandidates], tmin_[kMaxCandidates], full_[kMaxCandidates];
     alignas(32) float spen_[kMaxCandidates], tpen_[kMaxCandidates];
+    // Before each candidate the best penalty so far were every cheaper one taken, and whether
+    // Detour gives up on the candidate against that best (all bits set) or not (none).
+    alignas(32) float bestBefore_[kMaxCandidates];
+    alignas(32) int givenUp_[kMaxCandidates];
 };
 
 }  // namespace vr
