@@ -52,6 +52,26 @@ template <class V>
     for (unsigned i = 0; i < sizeof(V) / sizeof(float); ++i) v[i] = x;
 }
 
+// Every lane the float at `p`, in one load where the processor has one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class V>
+[[gnu::always_inline]] inline void SplatFrom(V& v, const float* p) {
+#if VR_WIDE_LANES
+    if constexpr (sizeof(V) == 32)
+        v = __builtin_ia32_vbroadcastss256(p);
+    else
+#endif
+#if defined(__SSE__)
+        v = _mm_load1_ps(p);
+#elif defined(__aarch64__)
+        v = (V)vld1q_dup_f32(p);
+#else
+        SplatTo(v, *p);
+#endif
+}
+#pragma GCC diagnostic pop
+
 template <class T, class V>
 [[gnu::always_inline]] inline void StoreFrom(T* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
@@ -218,15 +238,15 @@ template <class V>
         for (int k = 0; k < ncircles_; ++k) {
             const PreparedCircle& pc = prepCircles_[k];
             V vx, vz, dpx, dpz, npx, npz, sx, sz, c;
-            SplatTo(vx, pc.vx);
-            SplatTo(vz, pc.vz);
-            SplatTo(dpx, pc.dpx);
-            SplatTo(dpz, pc.dpz);
-            SplatTo(npx, pc.npx);
-            SplatTo(npz, pc.npz);
-            SplatTo(sx, pc.sx);
-            SplatTo(sz, pc.sz);
-            SplatTo(c, pc.c);
+            SplatFrom(vx, &pc.vx);
+            SplatFrom(vz, &pc.vz);
+            SplatFrom(dpx, &pc.dpx);
+            SplatFrom(dpz, &pc.dpz);
+            SplatFrom(npx, &pc.npx);
+            SplatFrom(npz, &pc.npz);
+            SplatFrom(sx, &pc.sx);
+            SplatFrom(sz, &pc.sz);
+            SplatFrom(c, &pc.c);
             const V vab0 = t0 - vx, vab2 = t2 - vz;
             const V towards = (dpx * vab0 + dpz * vab2) * 0.5f + 0.5f;
             const V across = (npx * vab0 + npz * vab2) * 2.0f;
@@ -249,8 +269,8 @@ template <class V>
         for (int k = 0; k < nsegments_; ++k) {
             const PreparedSegment& ps = prepSegments_[k];
             V dx, dz;
-            SplatTo(dx, ps.dx);
-            SplatTo(dz, ps.dz);
+            SplatFrom(dx, &ps.dx);
+            SplatFrom(dz, &ps.dz);
             if (ps.touch) {
                 // Touching: met at once unless heading away from it.
                 const V dot = (-dz) * u0 + dx * u2;
@@ -258,9 +278,9 @@ template <class V>
                 continue;
             }
             V wx, wz, cross;
-            SplatTo(wx, ps.wx);
-            SplatTo(wz, ps.wz);
-            SplatTo(cross, ps.cross);
+            SplatFrom(wx, &ps.wx);
+            SplatFrom(wz, &ps.wz);
+            SplatFrom(cross, &ps.cross);
             // The ray along the candidate against the segment.
             const V d = u2 * dx - u0 * dz;
             M met = ~((d < kParallel) & (d > -kParallel));
@@ -293,17 +313,23 @@ template <class V>
         best = full_[i] < best ? full_[i] : best;
     }
     for (; i % lanes; ++i) bestBefore_[i] = best;
-    V weightToi, minusEpsilon;
+    // Before any candidate is taken the best is FLT_MAX, and less parts under 2^100 it stays
+    // FLT_MAX to the bit: its threshold is known, and dividing by FLT_MAX (a result too small
+    // for the processor's fast path) is left out.
+    V weightToi, minusEpsilon, fltMax, firstThreshold;
     SplatTo(weightToi, params_.weightToi);
     SplatTo(minusEpsilon, -FLT_EPSILON);
+    SplatTo(fltMax, FLT_MAX);
+    SplatTo(firstThreshold, firstThreshold_);
     for (i = 0; i < n; i += lanes) {
         V before, vpen, vcpen, tmin;
         LoadTo(before, &bestBefore_[i]);
         LoadTo(vpen, &vpen_[i]);
         LoadTo(vcpen, &vcpen_[i]);
         LoadTo(tmin, &tmin_[i]);
-        const V minPen = before - vpen - vcpen;
-        const V threshold = (weightToi / minPen - 0.1f) * horizTime;
+        const M first = (before == fltMax) & (vpen < 0x1p100f) & (vpen > -0x1p100f) & (vcpen < 0x1p100f) & (vcpen > -0x1p100f);
+        const V minPen = first ? one : before - vpen - vcpen;
+        const V threshold = first ? firstThreshold : (weightToi / minPen - 0.1f) * horizTime;
         const M out = (threshold - horizTime > minusEpsilon) | (tmin < threshold);
         StoreFrom(&givenUp_[i], out);
     }
@@ -338,6 +364,10 @@ void HordeAvoidance::Sample(const float* pos, float rad, float vmax, const float
     }
     Prepare(pos, rad, dvel);
     if (debug) debug->reset();
+    if (!SameBits(params.weightToi, params_.weightToi) || !SameBits(params.horizTime, params_.horizTime) || !firstThresholdKnown_) {
+        firstThreshold_ = (params.weightToi / FLT_MAX - 0.1f) * params.horizTime;
+        firstThresholdKnown_ = true;
+    }
     params_ = params;
     invHorizTime_ = 1.0f / params.horizTime;
     invVmax_ = vmax > 0 ? 1.0f / vmax : FLT_MAX;

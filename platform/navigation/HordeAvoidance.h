@@ -102,6 +102,9 @@ private:
     int patternDivs_ = -1;
     float ca_ = 1, sa_ = 0, halfCa_ = 1, halfSa_ = 0;
     float invHorizTime_ = 0, invVmax_ = 0;
+    // Detour's early-out threshold before any candidate is taken (the best so far FLT_MAX).
+    float firstThreshold_ = 0;
+    bool firstThresholdKnown_ = false;
     dtObstacleAvoidanceParams params_{};
 
     alignas(32) float patX_[kMaxPattern], patZ_[kMaxPattern];
