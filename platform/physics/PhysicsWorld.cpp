@@ -112,17 +112,24 @@ struct ObjectEntry {
 // to memory. A box or a sphere is read in one cache line (a capsule's ends in a second). The
 // flags are the collider's own (ColliderSlot::dead, stale, layerBit), written with them.
 struct alignas(64) RayTarget {
-    ColliderSlot* slot = nullptr;
     uint32_t layerBit = 0;
     bool dead = false, stale = false;
     bool simpleReady = false;  // `simple` is up to date
+    // How far a box reaches from its centre along the world's x and z axes, where it now stands
+    // (its placement takes them; infinite while not taken): a sight ray in a gathered horde
+    // passes most of the neighbours' boxes it is offered beside them, and these tell it so
+    // without turning the ray into the box's frame (see NearestRayHit::Offer).
+    float boxReachX = kUnknownReach, boxReachZ = kUnknownReach;
     // A box, sphere or capsule as the exact tests take it, where it now stands (see
     // SimpleShapeOf; a placement makes it from the collider's pose).
     SimpleShape simple;
+    ColliderSlot* slot = nullptr;  // read for a hit, a mesh or a shape not made yet
     // The collider's component and object, whose lines a hit is about to read (fetched as a
     // ray finds a nearer hit, while it looks on).
     const Collider* collider = nullptr;
     const GameObject* object = nullptr;
+
+    static constexpr float kUnknownReach = std::numeric_limits<float>::infinity();
 };
 static_assert(offsetof(RayTarget, simple) + offsetof(SimpleShape, a) <= 64, "a box or sphere must fit in one cache line");
 
@@ -290,6 +297,7 @@ const SimpleShape* SimpleShapeOf(const ColliderSlot& s) {
             out.center = at;
             out.rotation = FromBt(s.xform.getRotation());
             out.halfExtents = s.shapeHalfExtents;
+            t.boxReachX = t.boxReachZ = RayTarget::kUnknownReach;  // until the placement takes them (GridBoxOf)
             break;
         case Collider::Shape::Sphere:
             out.kind = SimpleShape::Kind::Sphere;
@@ -310,8 +318,9 @@ const SimpleShape* SimpleShapeOf(const ColliderSlot& s) {
     return &out;
 }
 
-// Bullet's general test of one ray against one collider.
-bool RayGeneral(const ColliderSlot& s, const Vec3& origin, const Vec3& direction, float maxDistance, ShapeRayHit& hit) {
+// Bullet's general test of one ray against one collider (out of line: rays seldom need it,
+// and the walks that offer colliders stay small).
+[[gnu::noinline]] bool RayGeneral(const ColliderSlot& s, const Vec3& origin, const Vec3& direction, float maxDistance, ShapeRayHit& hit) {
     const btVector3 from = ToBt(origin), to = ToBt(origin + direction * maxDistance);
     btCollisionWorld::ClosestRayResultCallback result(from, to);
     result.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
@@ -355,8 +364,11 @@ struct NearestRayHit : btBroadphaseRayCallback {
     const ColliderSlot* hit = nullptr;
     Vec3 normal{0};
 
+    // The ray for the quick test of a box's reach in Offer.
+    GridSegment segment;
+
     NearestRayHit(const Vec3& o, const Vec3& d, float length, uint32_t m, bool g)
-        : origin(o), direction(d), reach(length), mask(m), general(g), nearest(length) {
+        : origin(o), direction(d), reach(length), mask(m), general(g), nearest(length), segment(o, d) {
         m_rayDirectionInverse.setZero();
         m_signs[0] = m_signs[1] = m_signs[2] = 0;
         m_lambda_max = length;
@@ -370,13 +382,23 @@ struct NearestRayHit : btBroadphaseRayCallback {
         m_lambda_max = reach;
     }
     // Tests one collider; returns how far the ray still needs to look.
-    float Offer(const RayTarget* t) {
+    // (Inlined by force: each ray offers a few, and the walks' loops then keep what they use
+    // of the ray in registers.)
+    [[gnu::always_inline]] float Offer(const RayTarget* t) {
         // As FindableIn, with the shape tested before the collider's record and its components
         // are read: most candidates of a short ray in a crowd miss.
         if (!t || t->dead || t->stale || !(t->layerBit & mask)) return nearest;
         ShapeRayHit h;
-        if (RayCollider(*t, origin, direction, nearest, general, h) && (h.distance < nearest || !hit) &&
-            (!passDestroying || !t->slot->collider->destroying())) {
+        bool met;
+        if (!general && t->simpleReady && t->simple.kind == SimpleShape::Kind::Box) {
+            // A box (an enemy's root box): most that a sight ray in a crowd is offered stand
+            // beside it.
+            if (PassesBeside(*t)) return nearest;
+            met = RayBox(origin, direction, nearest, t->simple.center, t->simple.rotation, t->simple.halfExtents, h);
+        } else {
+            met = RayCollider(*t, origin, direction, nearest, general, h);
+        }
+        if (met && (h.distance < nearest || !hit) && (!passDestroying || !t->slot->collider->destroying())) {
             nearest = h.distance;
             hit = t->slot;
             normal = h.normal;
@@ -385,6 +407,17 @@ struct NearestRayHit : btBroadphaseRayCallback {
             GameObject::PrefetchIdentity(t->object);
         }
         return nearest;
+    }
+    // Whether the ray's first `nearest` metres pass beside the ground plan of box `t`'s world
+    // box, so that RayBox could not hit it: the plan is widened by a millimetre and a
+    // hundred-thousandth of the distances involved, far more than the rounding of either test,
+    // so that a box RayBox would hit is never passed over. (A value that is not finite passes
+    // over nothing.)
+    bool PassesBeside(const RayTarget& t) const {
+        const Vec3& c = t.simple.center;
+        const float margin = 1e-3f + 1e-5f * (std::abs(c.x) + std::abs(c.z) + nearest);
+        const float rx = t.boxReachX + margin, rz = t.boxReachZ + margin;
+        return !segment.MeetsPlan(c.x - rx, c.z - rz, c.x + rx, c.z + rz, nearest);
     }
     bool process(const btBroadphaseProxy* proxy) override {
         const ColliderSlot* s = SlotOf(proxy);
@@ -806,6 +839,8 @@ struct PhysicsWorld::Impl {
             const Vec3 extent = FromBt(reach * ToBt(shape->halfExtents));
             lo = shape->center - extent;
             hi = shape->center + extent;
+            s.target->boxReachX = extent.x;
+            s.target->boxReachZ = extent.z;
         } else if (shape->kind == SimpleShape::Kind::Sphere) {
             lo = shape->center - shape->radius;
             hi = shape->center + shape->radius;

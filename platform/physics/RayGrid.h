@@ -70,7 +70,7 @@ struct GridSegment {
     [[gnu::always_inline]] bool MeetsPlan(float minX, float minZ, float maxX, float maxZ, float length) const {
         float enter = 0, leave = length;
         // One axis: narrows [enter, leave] to where the segment is between lo and hi.
-        const auto slab = [&](bool moves, float from, float inv, float lo, float hi) {
+        const auto slab = [&](bool moves, float from, float inv, float lo, float hi) __attribute__((always_inline)) {
             if (!moves) return !(from < lo || from > hi);
             const float a = (lo - from) * inv, b = (hi - from) * inv;
             enter = std::max(enter, std::min(a, b));

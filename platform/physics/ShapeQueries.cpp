@@ -10,8 +10,10 @@ bool RayBox(const Vec3& origin, const Vec3& direction, float maxDistance, const 
             const Vec3& halfExtents, ShapeRayHit& hit) {
     const Quat inverse = glm::conjugate(rotation);
     const Vec3 o = inverse * (origin - center);
-    const Vec3 d = inverse * direction;
+    // A ray from inside (an enemy's sight ray starts in its own box) is done before the
+    // direction is turned.
     if (std::abs(o.x) <= halfExtents.x && std::abs(o.y) <= halfExtents.y && std::abs(o.z) <= halfExtents.z) return false;
+    const Vec3 d = inverse * direction;
     float enter = 0, exit = maxDistance;
     int axis = -1;
     for (int i = 0; i < 3; ++i) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -281,6 +283,67 @@ TEST(Raycast, ExactShapeTestsAgreeWithAMarchAndWithTheGeneralRay) {
     // The scenes are dense enough to test something: more than one ray in ten must count.
     EXPECT_GT(hits, rays / 10);
     EXPECT_GT(agreeing, rays * 98 / 100) << agreeing << " of " << rays;
+}
+
+// Rays that pass 2 mm inside or outside the outermost upright edges of a turned box (an
+// enemy's root box), along the world's axes: inside they hit it, outside they miss it, also
+// after the box turned again and far from the origin. A ray looks at how far a box reaches
+// along x and z before it tests the box itself, and these rays pass where the box touches
+// those bounds.
+TEST(Raycast, RaysPastATurnedBoxsOutermostEdgesHitItJustInside) {
+    struct Case {
+        Vec3 position;
+        float turn, turnAfter;  // degrees about the vertical, before and after a frame
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 0, 45, {1, 1, 1}},
+        {{3.7f, 0.5f, -2.2f}, 45, 110, {1, 1, 1}},
+        {{900, 0, -700}, 20, -33, {1.5f, 1, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        TestEngine t;
+        ASSERT_TRUE(t.LoadScene(fmt::format(
+            R"({{"objects": [{{"name": "Box", "position": [{}, {}, {}], "scale": [{}, {}, {}],
+                "components": [{{"type": "BoxCollider", "fields": {{"size": [0.7, 1.9, 0.5], "center": [0, 0.95, 0]}}}}]}}]}})",
+            c.position.x, c.position.y, c.position.z, c.scale.x, c.scale.y, c.scale.z)));
+        GameObject& box = *t.Find("Box");
+        box.SetRotation(EulerDegrees(0, c.turn, 0));
+        t.Run(1, 0.02f);
+        RaycastHit hit;
+        ASSERT_TRUE(Raycast(t.scene(), c.position + Vec3(0, 1.5f, -5), kForward, hit, 10));
+        box.SetRotation(EulerDegrees(0, c.turnAfter, 0));
+        // The upright edges where they stand now, in the ground plane.
+        const Vec3 h = t.Get<BoxCollider>("Box")->worldHalfExtents();
+        const Quat r = box.rotation();
+        const Vec3 centre = c.position + r * (c.scale * Vec3(0, 0.95f, 0));
+        std::vector<Vec3> edges;
+        for (float sx : {-1.0f, 1.0f})
+            for (float sz : {-1.0f, 1.0f}) edges.push_back(centre + r * Vec3(sx * h.x, 0, sz * h.z));
+        for (int axis : {0, 2}) {
+            const int across = 2 - axis;  // the rays run along this axis
+            for (float side : {-1.0f, 1.0f}) {
+                const Vec3 outermost = *std::max_element(edges.begin(), edges.end(), [&](const Vec3& a, const Vec3& b) {
+                    return side * a[axis] < side * b[axis];
+                });
+                for (float off : {-0.002f, 0.002f}) {
+                    Vec3 origin = outermost;
+                    origin[axis] += side * off;
+                    origin[across] = centre[across] - 5;
+                    origin.y = c.position.y + 1.5f;
+                    Vec3 direction(0);
+                    direction[across] = 1;
+                    const std::string where = fmt::format("turned {} then {}, at {}, {} {} mm", c.turn, c.turnAfter, c.position.x,
+                                                          axis ? "z" : "x", side * off * 1000);
+                    const bool found = Raycast(t.scene(), origin, direction, hit, 10);
+                    EXPECT_EQ(found, off < 0) << where;
+                    if (found) {
+                        EXPECT_NEAR(hit.distance, outermost[across] - origin[across], 0.01f) << where;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(OverlapSphere, FindsEveryTouchingColliderOnAllLayersInEntryOrder) {
