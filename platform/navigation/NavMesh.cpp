@@ -798,6 +798,10 @@ void NavMesh::OnSceneEnd() {}
 // pass before or the pair met then (nothing else changed). When few bodies did either, as in a
 // spread-out horde, a body that did neither reads only the cells where something moved; every
 // pair that meets is met in the same order as by a full walk.
+//
+// A crowd packed close (a horde that has caught up with the player) is looked up by a table of
+// its cells instead of the hashed chains, with the same pairs in the same order. The pushed
+// agents' corridors follow through CorridorMover, the same moves as movePosition's.
 void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter) {
     const int n = static_cast<int>(bodies.size());
     if (n < 2) return;
@@ -811,41 +815,90 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
     stir.assign(n, 0);
     pushed.clear();
     pushed.reserve(n);
+    byCell.resize(n);
     auto cellOf = [&](const Vec3& p) { return glm::ivec2(std::floor(p.x / cell), std::floor(p.z / cell)); };
     auto bucket = [&](glm::ivec2 c) {
         return (static_cast<uint32_t>(c.x) * 73856093u ^ static_cast<uint32_t>(c.y) * 19349663u) & (buckets - 1);
     };
     // Who gives way: a walking agent to anything, a stopped agent to an obstacle.
     auto rank = [](const Body& b) { return b.movable ? 2 : b.agent ? 1 : 0; };
+    // Bodies a = bodies[i] and bodies[j] (i < j) closer than their radii allow are pushed apart (a
+    // pass meets every such pair once, and each body sums its pushes in the order its pairs are
+    // met); with `track` both note that they met.
+    auto meet = [&](Body& a, int i, int j, auto track) {
+        Body& b = bodies[j];
+        const float reach = a.radius + b.radius;
+        Vec3 d = a.position - b.position;
+        d.y = 0;
+        const float d2 = glm::dot(d, d);
+        if (d2 >= reach * reach) return;
+        const int ra = rank(a), rb = rank(b);
+        if (ra == 0 && rb == 0) return;
+        if constexpr (decltype(track)::value) {
+            stir[i] |= kMet;
+            stir[j] |= kMet;
+        }
+        const float dist = std::sqrt(d2);
+        if (dist > 1e-4f) {
+            d /= dist;
+        } else {
+            const float angle = 2.3999632f * static_cast<float>(i * 31 + j);  // golden angle steps
+            d = Vec3(std::cos(angle), 0, std::sin(angle));
+        }
+        const float share = ra == rb ? 0.5f : 1.0f;
+        const Vec3 push = d * ((reach - dist) * share);
+        if (ra >= rb) a.push += push;
+        if (rb >= ra) b.push -= push;
+    };
     // A pass walks every body's cells; with `track` it also keeps who moved or met another, and
     // after a pass in which few did, a body that did neither reads only the cells where one moved.
-    int stirred = n;  // bodies that moved or met another in the pass before
+    int stirred = n;      // bodies that moved or met another in the pass before
+    bool chains = false;  // the chains hold every body in the cell it has now
+    glm::ivec2 low{0}, high{0};  // every body's cell lies within these (from the first pass on)
     auto pass = [&](auto track, int number) {
         constexpr bool kTrack = decltype(track)::value;
-        // Each chain lists its bodies from the highest index down, so a body meets only the
-        // later ones by walking a chain until it reaches its own index. After the first pass the
-        // chains are made again only when a body pushed in the pass before left its cell.
-        bool relink = number == 0;
-        if (number == 0) {
+        // A tracked crowd (mostly apart) keeps to the chains; an untracked one is looked up by
+        // table when it stands packed together (a gathered horde).
+        if (number == 0 && kTrack) {
             for (int i = 0; i < n; ++i) cells[i] = cellOf(bodies[i].position);
+        } else if (number == 0) {
+            low = high = cells[0] = cellOf(bodies[0].position);
+            for (int i = 1; i < n; ++i) {
+                const glm::ivec2 c = cellOf(bodies[i].position);
+                low = glm::min(low, c);
+                high = glm::max(high, c);
+                cells[i] = c;
+            }
         } else {
             for (int i : pushed) {
                 const glm::ivec2 c = cellOf(bodies[i].position);
-                relink = relink || c != cells[i];
+                chains = chains && c == cells[i];
+                if constexpr (!kTrack) {
+                    low = glm::min(low, c);
+                    high = glm::max(high, c);
+                }
                 cells[i] = c;
             }
         }
         pushed.clear();
-        if (relink) {
+        // Few stirred: the buckets holding a body that moved, and those of the cells around it.
+        const bool few = kTrack && number > 0 && stirred * 8 <= n;
+        // Untracked and packed together (a gathered horde): the bodies sorted by cell into one
+        // array, with where they stand beside them, so that a body reads its nine cells' bodies
+        // alone (the chains' buckets hold other cells' bodies too).
+        const bool packed = !kTrack && SortByCell(low, high);
+        if (!packed && !chains) {
+            // Each chain lists its bodies from the highest index down, so a body meets only the
+            // later ones by walking a chain until it reaches its own index. They are made again
+            // only when a body pushed in the pass before left its cell.
             cellHead.assign(buckets, -1);
             for (int i = 0; i < n; ++i) {
                 const uint32_t h = bucket(cells[i]);
                 next[i] = cellHead[h];
                 cellHead[h] = i;
             }
+            chains = true;
         }
-        // Few stirred: the buckets holding a body that moved, and those of the cells around it.
-        const bool few = kTrack && number > 0 && stirred * 8 <= n;
         if (few) {
             moved.assign(buckets, 0);
             for (int i = 0; i < n; ++i)
@@ -855,43 +908,41 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
                             moved[bucket(cells[i] + glm::ivec2(dx, dz))] |= dx == 0 && dz == 0 ? kInCell : kNearCell;
         }
         for (Body& b : bodies) b.push = Vec3(0);
-        for (int i = 0; i < n; ++i) {
-            Body& a = bodies[i];
-            const glm::ivec2 home = cells[i];
-            const bool settled = few && !(stir[i] & kStirred);
-            if (settled && !moved[bucket(home)]) continue;  // nothing moved within its cells
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const glm::ivec2 c = home + glm::ivec2(dx, dz);
-                    const uint32_t h = bucket(c);
-                    if (settled && !(moved[h] & kInCell)) continue;
-                    for (int j = cellHead[h]; j > i; j = next[j]) {
-                        if (cells[j] != c) continue;
-                        Body& b = bodies[j];
-                        const float reach = a.radius + b.radius;
-                        Vec3 d = a.position - b.position;
-                        d.y = 0;
-                        const float d2 = glm::dot(d, d);
-                        if (d2 >= reach * reach) continue;
-                        const int ra = rank(a), rb = rank(b);
-                        if (ra == 0 && rb == 0) continue;
-                        if constexpr (kTrack) {
-                            stir[i] |= kMet;
-                            stir[j] |= kMet;
+        if (packed) {
+            // The same pairs in the same order as the chains give: cells row by row, each cell's
+            // bodies from the highest index down to the body's own.
+            for (int i = 0; i < n; ++i) {
+                Body& a = bodies[i];
+                const float ax = a.position.x, az = a.position.z, ar = a.radius;
+                const int home = (cells[i].y - cellLow.y) * cellRow + (cells[i].x - cellLow.x);
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const int row = home + dz * cellRow;
+                    for (int c = row - 1; c <= row + 1; ++c)
+                        for (int k = cellRun[c], end = cellRun[c + 1]; k < end && byCell[k].index > i; ++k) {
+                            const CellBody& b = byCell[k];
+                            const float reach = ar + b.radius;
+                            const Vec3 d(ax - b.x, 0, az - b.z);
+                            // A quick test on the copy before the pair is met as the chains meet it.
+                            if (glm::dot(d, d) >= reach * reach) continue;
+                            meet(a, i, b.index, track);
                         }
-                        const float dist = std::sqrt(d2);
-                        if (dist > 1e-4f) {
-                            d /= dist;
-                        } else {
-                            const float angle = 2.3999632f * static_cast<float>(i * 31 + j);  // golden angle steps
-                            d = Vec3(std::cos(angle), 0, std::sin(angle));
-                        }
-                        const float share = ra == rb ? 0.5f : 1.0f;
-                        const Vec3 push = d * ((reach - dist) * share);
-                        if (ra >= rb) a.push += push;
-                        if (rb >= ra) b.push -= push;
-                    }
                 }
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                Body& a = bodies[i];
+                const glm::ivec2 home = cells[i];
+                const bool settled = few && !(stir[i] & kStirred);
+                if (settled && !moved[bucket(home)]) continue;  // nothing moved within its cells
+                for (int dz = -1; dz <= 1; ++dz)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const glm::ivec2 c = home + glm::ivec2(dx, dz);
+                        const uint32_t h = bucket(c);
+                        if (settled && !(moved[h] & kInCell)) continue;
+                        for (int j = cellHead[h]; j > i; j = next[j])
+                            if (cells[j] == c) meet(a, i, j, track);
+                    }
+            }
         }
         bool any = false;
         stirred = 0;
@@ -923,12 +974,35 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
         if (number == 0 && track) stirredWhenTracked = stirred;
         if (!any) break;
     }
+    polygons.Set(*query.getAttachedNavMesh());
     for (Body& b : bodies) {
         if (!b.moved) continue;
         dtCrowdAgent* ag = crowd.getEditableAgent(b.crowdIndex);
-        ag->corridor.movePosition(Fv(b.position), &query, &filter);
+        mover.Move(ag->corridor, Fv(b.position), query, polygons, &filter);
         dtVcopy(ag->npos, ag->corridor.getPos());
     }
+}
+
+bool Separation::SortByCell(glm::ivec2 low, glm::ivec2 high) {
+    const int n = static_cast<int>(bodies.size());
+    // A margin of one cell round the crowd, so that every body's nine cells lie in the table.
+    const int64_t row = int64_t(high.x) - low.x + 3, rows = int64_t(high.y) - low.y + 3;
+    if (row * rows > int64_t(kPackedCellsPerBody) * n) return false;
+    cellLow = low - glm::ivec2(1);
+    cellRow = static_cast<int>(row);
+    const size_t table = static_cast<size_t>(row * rows);
+    cellRun.assign(table + 1, 0);
+    auto at = [&](int i) { return static_cast<size_t>((cells[i].y - cellLow.y) * cellRow + (cells[i].x - cellLow.x)); };
+    for (int i = 0; i < n; ++i) ++cellRun[at(i)];
+    for (size_t c = 1; c < table; ++c) cellRun[c] += cellRun[c - 1];
+    cellRun[table] = n;
+    // Filled from the back of each cell's run in rising index order: each run lists its bodies
+    // from the highest index down, and cellRun[c] ends up at its first.
+    for (int i = 0; i < n; ++i) {
+        const Body& b = bodies[i];
+        byCell[static_cast<size_t>(--cellRun[at(i)])] = {b.position.x, b.position.z, b.radius, i};
+    }
+    return true;
 }
 
 // After the frame's Update hooks: agents take their settings, the crowd moves, objects follow.

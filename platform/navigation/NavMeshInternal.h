@@ -14,6 +14,7 @@
 
 #include "platform/base/Handle.h"
 #include "platform/navigation/AgentTurn.h"
+#include "platform/navigation/CorridorMove.h"
 #include "platform/navigation/GroundHeights.h"
 #include "platform/navigation/HordeCrowd.h"
 #include "platform/navigation/NavMesh.h"
@@ -75,7 +76,25 @@ struct Separation {
     int stirredWhenTracked = 0;  // bodies stirred by the first pass, the last time it was tracked
     int framesUntracked = 0;
     float cell = 1;
+    // A crowd packed together: its bodies sorted by cell, each cell's run from the highest index
+    // down, with where they stand (a copy) beside them; cellRun[c] is where cell c's run starts in
+    // a table of cellRow cells a row from cellLow on, one cell round the crowd to spare.
+    struct CellBody {
+        float x, z, radius;
+        int index;
+    };
+    static constexpr int kPackedCellsPerBody = 8;  // the most cells in the table, per body
+    std::vector<CellBody> byCell;
+    std::vector<int> cellRun;
+    glm::ivec2 cellLow{0};
+    int cellRow = 0;
+    PolygonLookup polygons;  // the mesh, for moving the pushed agents' corridors
+    CorridorMover mover;
     void Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter& filter);
+    // Sorts the bodies by cell into byCell, when the cells from `low` to `high` (every body's lies
+    // within) fit a table of at most kPackedCellsPerBody cells a body; false (nothing sorted) when
+    // they do not.
+    bool SortByCell(glm::ivec2 low, glm::ivec2 high);
 };
 
 // Slots kept side by side in blocks, so that the walk over every agent each frame reads them in

@@ -388,6 +388,40 @@ TEST(NavMeshAgent, AnAgentPushedIntoAnotherPushesItOnWithinTheFrame) {
     }
 }
 
+// A heap of agents standing in each other (stopped ones and ones without a destination, two on
+// one spot) parts the same, to the bit, whether it is the whole crowd (packed close, its bodies
+// are looked up by cell in one table) or another agent stands far off (the crowd spread over
+// the floor, they are looked up through the hashed chains).
+TEST(NavMeshAgent, AHeapPartsAlikeWithOrWithoutAnAgentFarOff) {
+    auto heap = [](bool farOff) {
+        std::string agents;
+        for (int i = 0; i < 16; ++i)
+            agents += fmt::format(R"(, {{"name": "H{}", "position": [{}, 0, {}], "components": [
+                {{"type": "NavMeshAgent", "fields": {{"radius": 0.4, "isStopped": {}}}}}]}})",
+                                  i, i == 15 ? 0.0f : 0.3f * (i % 4) + 0.05f * (i % 3), i == 15 ? 0.0f : 0.35f * (i / 4), i % 3 == 0);
+        if (farOff)
+            agents += R"(, {"name": "FarOff", "position": [25, 0, 25], "components": [
+                {"type": "NavMeshAgent", "fields": {"radius": 0.4, "isStopped": true}}]})";
+        auto t = std::make_unique<TestEngine>();
+        EXPECT_TRUE(t->LoadScene(R"({"settings": {"navigation": {"agentRadius": 0.4}}, "objects": [
+            {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [60, 1, 60]}}]})" +
+                                 agents + "]}"));
+        std::vector<Vec3> positions;
+        for (int frame = 0; frame < 10; ++frame) {
+            t->Run(1);
+            for (int i = 0; i < 16; ++i) positions.push_back(t->Find(fmt::format("H{}", i))->position());
+        }
+        return positions;
+    };
+    const std::vector<Vec3> alone = heap(false), beside = heap(true);
+    ASSERT_EQ(alone.size(), beside.size());
+    for (size_t k = 0; k < alone.size(); ++k) {
+        SCOPED_TRACE(fmt::format("frame {}, agent H{}", k / 16, k % 16));
+        EXPECT_EQ(alone[k], beside[k]);
+    }
+    EXPECT_GT(Flat(alone[alone.size() - 1], alone[alone.size() - 16]), 0.4f) << "the two on one spot were parted";
+}
+
 }  // namespace
 
 namespace {
