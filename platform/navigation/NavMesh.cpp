@@ -910,22 +910,23 @@ void Separation::Run(dtCrowd& crowd, dtNavMeshQuery& query, const dtQueryFilter&
         for (Body& b : bodies) b.push = Vec3(0);
         if (packed) {
             // The same pairs in the same order as the chains give: cells row by row, each cell's
-            // bodies from the highest index down to the body's own.
+            // bodies from the highest index down to the body's own. The three cells of a row lie
+            // side by side in byCell, and are read as one run (skipping the lower indices).
             for (int i = 0; i < n; ++i) {
                 Body& a = bodies[i];
                 const float ax = a.position.x, az = a.position.z, ar = a.radius;
                 const int home = (cells[i].y - cellLow.y) * cellRow + (cells[i].x - cellLow.x);
                 for (int dz = -1; dz <= 1; ++dz) {
                     const int row = home + dz * cellRow;
-                    for (int c = row - 1; c <= row + 1; ++c)
-                        for (int k = cellRun[c], end = cellRun[c + 1]; k < end && byCell[k].index > i; ++k) {
-                            const CellBody& b = byCell[k];
-                            const float reach = ar + b.radius;
-                            const Vec3 d(ax - b.x, 0, az - b.z);
-                            // A quick test on the copy before the pair is met as the chains meet it.
-                            if (glm::dot(d, d) >= reach * reach) continue;
-                            meet(a, i, b.index, track);
-                        }
+                    for (int k = cellRun[row - 1], end = cellRun[row + 2]; k < end; ++k) {
+                        const CellBody& b = byCell[k];
+                        if (b.index <= i) continue;
+                        const float reach = ar + b.radius;
+                        const Vec3 d(ax - b.x, 0, az - b.z);
+                        // A quick test on the copy before the pair is met as the chains meet it.
+                        if (glm::dot(d, d) >= reach * reach) continue;
+                        meet(a, i, b.index, track);
+                    }
                 }
             }
         } else {
