@@ -3,8 +3,10 @@
 #include <DetourCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/navigation/CorridorCorners.h"
 
@@ -458,12 +460,19 @@ void HordeCrowd::BuildGrid() {
 }
 
 // The nearest DT_CROWDAGENT_MAX_NEIGHBOURS agents within the agent's collisionQueryRange that
-// overlap it in height, as crowd indices.
+// overlap it in height, as crowd indices. One test passes over an agent beyond the range or,
+// once the list is full, one no nearer than its farthest (AddNeighbour would leave it out).
 int HordeCrowd::Neighbours(int self, dtCrowdNeighbour* out) const {
+    constexpr int kMost = DT_CROWDAGENT_MAX_NEIGHBOURS;
     const dtCrowdAgent& ag = *active_[self];
     const float range = ag.params.collisionQueryRange;
     const float rangeSqr = range * range;
     const float x = ag.npos[0], y = ag.npos[1], z = ag.npos[2], height = ag.params.height;
+    // A squared distance at or past `beyond` is beyond the range: the next float up from the
+    // range's square (a NaN for a range beyond measure, as no distance is beyond that).
+    const float beyond = rangeSqr < HUGE_VALF ? std::bit_cast<float>(std::bit_cast<uint32_t>(rangeSqr) + 1)
+                                              : std::numeric_limits<float>::quiet_NaN();
+    float passOver = beyond;  // then the full list's farthest, while that is a number
     int n = 0;
     for (int row = Row(z - range), lastRow = Row(z + range); row <= lastRow; ++row) {
         // Only the cells of the row that the circle of the range reaches.
@@ -476,9 +485,10 @@ int HordeCrowd::Neighbours(int self, dtCrowdNeighbour* out) const {
             const Item& it = items_[k];
             const float dx = x - it.x, dz = z - it.z;
             const float distSqr = dx * dx + dz * dz;
-            if (distSqr > rangeSqr || it.active == self) continue;
+            if (distSqr >= passOver || it.active == self) continue;
             if (std::abs(y - it.y) >= (height + it.height) / 2.0f) continue;
-            n = AddNeighbour(it.crowdIndex, distSqr, out, n, DT_CROWDAGENT_MAX_NEIGHBOURS);
+            n = AddNeighbour(it.crowdIndex, distSqr, out, n, kMost);
+            if (n == kMost) passOver = std::isnan(out[kMost - 1].dist) ? beyond : out[kMost - 1].dist;
         }
     }
     return n;
