@@ -219,12 +219,12 @@ void HordeCrowd::RequeueWaiting(dtCrowd& crowd) {
 
 int HordeCrowd::Column(float x) const {
     const float f = (x - originX_) * perCell_;
-    return f > 0 ? (f < static_cast<float>(columns_ - 1) ? static_cast<int>(f) : columns_ - 1) : 0;
+    return f > 0 ? (f < lastColumn_ ? static_cast<int>(f) : columns_ - 1) : 0;
 }
 
 int HordeCrowd::Row(float z) const {
     const float f = (z - originZ_) * perCell_;
-    return f > 0 ? (f < static_cast<float>(rows_ - 1) ? static_cast<int>(f) : rows_ - 1) : 0;
+    return f > 0 ? (f < lastRow_ ? static_cast<int>(f) : rows_ - 1) : 0;
 }
 
 // A path that went invalid under the agent, a lost target, or one that falls short is planned again.
@@ -440,6 +440,8 @@ void HordeCrowd::BuildGrid() {
     originZ_ = minZ;
     columns_ = static_cast<int>(std::clamp(cellsAcross(maxX - minX, cell), 1.0, most));
     rows_ = static_cast<int>(std::clamp(cellsAcross(maxZ - minZ, cell), 1.0, most));
+    lastColumn_ = static_cast<float>(columns_ - 1);
+    lastRow_ = static_cast<float>(rows_ - 1);
     const size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
     // Room for the most cells this crowd can have, so that a horde spreading out allocates nothing.
     if (cellStart_.capacity() < static_cast<size_t>(most) + 2) cellStart_.reserve(static_cast<size_t>(most) + 2);

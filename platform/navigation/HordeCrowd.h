@@ -106,6 +106,7 @@ private:
     std::vector<uint32_t> cellOf_;  // each active agent's cell
     float originX_ = 0, originZ_ = 0, cell_ = 1, perCell_ = 1;
     int columns_ = 0, rows_ = 0;
+    float lastColumn_ = 0, lastRow_ = 0;  // columns_ - 1 and rows_ - 1, as Column and Row compare them
     std::vector<dtPolyRef> pathResult_;
     std::vector<Walls> walls_;  // by crowd index
 };
