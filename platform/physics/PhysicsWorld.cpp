@@ -364,7 +364,7 @@ struct NearestRayHit : btBroadphaseRayCallback {
     const ColliderSlot* hit = nullptr;
     Vec3 normal{0};
 
-    // The ray for the quick test of a box's reach in Offer.
+    // The ray as the ray grids' walks and the quick test of a box's reach in Offer take it.
     GridSegment segment;
 
     NearestRayHit(const Vec3& o, const Vec3& d, float length, uint32_t m, bool g)
@@ -413,10 +413,27 @@ struct NearestRayHit : btBroadphaseRayCallback {
     // hundred-thousandth of the distances involved, far more than the rounding of either test,
     // so that a box RayBox would hit is never passed over. (A value that is not finite passes
     // over nothing.)
-    bool PassesBeside(const RayTarget& t) const {
+    [[gnu::always_inline]] bool PassesBeside(const RayTarget& t) const {
         const Vec3& c = t.simple.center;
         const float margin = 1e-3f + 1e-5f * (std::abs(c.x) + std::abs(c.z) + nearest);
         const float rx = t.boxReachX + margin, rz = t.boxReachZ + margin;
+#if defined(__SSE2__)
+        // A ray that moves along both x and z (a sight ray mostly does) tests the four sides at
+        // once, without a branch on where it crosses them: which boxes it passes beside cannot
+        // be foreseen.
+        if (segment.along[0] && segment.along[2]) {
+            const __m128 sides = _mm_setr_ps(c.x - rx, c.x + rx, c.z - rz, c.z + rz);
+            const __m128 from = _mm_setr_ps(origin.x, origin.x, origin.z, origin.z);
+            const __m128 inverse = _mm_setr_ps(segment.inverse.x, segment.inverse.x, segment.inverse.z, segment.inverse.z);
+            const __m128 crossing = _mm_mul_ps(_mm_sub_ps(sides, from), inverse);  // how far along it crosses each side
+            if (_mm_movemask_ps(_mm_cmpunord_ps(crossing, crossing))) return false;
+            const __m128 swapped = _mm_shuffle_ps(crossing, crossing, _MM_SHUFFLE(2, 3, 0, 1));
+            const __m128 enters = _mm_min_ps(crossing, swapped), leaves = _mm_max_ps(crossing, swapped);
+            const __m128 enter = _mm_max_ss(_mm_max_ss(enters, _mm_movehl_ps(enters, enters)), _mm_setzero_ps());
+            const __m128 leave = _mm_min_ss(_mm_min_ss(leaves, _mm_movehl_ps(leaves, leaves)), _mm_set_ss(nearest));
+            return _mm_comigt_ss(enter, leave);
+        }
+#endif
         return !segment.MeetsPlan(c.x - rx, c.z - rz, c.x + rx, c.z + rz, nearest);
     }
     bool process(const btBroadphaseProxy* proxy) override {
@@ -2219,9 +2236,10 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
     const Vec3 to = origin + unit * reach;
     auto cast = [&](NearestRayHit& cb) {
         if (reach <= kGridRayLength) {
-            impl_->rayGrid.Walk(origin, unit, reach, [&](const RayTarget* t, float) { return cb.Offer(t); }, layerMask);
-            if (layerMask & impl_->PartsLayers())
-                impl_->partsGrid.Walk(origin, unit, cb.nearest, [&](const RayTarget* t, float) { return cb.Offer(t); }, layerMask);
+            // (Each walk's loop keeps the test of what it offers inline.)
+            const auto offer = [&](const RayTarget* t, float) __attribute__((always_inline)) { return cb.Offer(t); };
+            impl_->rayGrid.Walk(cb.segment, unit, reach, offer, layerMask);
+            if (layerMask & impl_->PartsLayers()) impl_->partsGrid.Walk(cb.segment, unit, cb.nearest, offer, layerMask);
         } else {
             impl_->PlaceAllQueryBoxes();
             cb.PrepareTreeWalk();

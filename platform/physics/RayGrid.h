@@ -159,7 +159,12 @@ public:
     // offered are read.
     template <typename Visit>
     void Walk(const Vec3& origin, const Vec3& direction, float length, Visit&& visit, uint32_t tags = kAnyTag) {
-        const GridSegment segment(origin, direction);
+        Walk(GridSegment(origin, direction), direction, length, visit, tags);
+    }
+    // Walk for a segment made already (GridSegment(origin, direction)).
+    template <typename Visit>
+    void Walk(const GridSegment& segment, const Vec3& direction, float length, Visit&& visit, uint32_t tags = kAnyTag) {
+        const Vec3& origin = segment.origin;
         float reach = length;
         for (const Entry& e : aside_)
             if ((e.tag & tags) && e.Meets(segment, reach)) reach = visit(e.item, reach);
