@@ -44,6 +44,17 @@ constexpr int kWarmupFrames = 60;
 
 const char* TemplateOf(int64_t kind) { return kind == 0 ? "templates/Zombie.json" : "templates/Chaser.json"; }
 
+// The chase with `enemies` of template `kind` loaded in an engine whose data lives in `dataDir`;
+// null, with the benchmark marked as skipped, when the scene did not load.
+std::unique_ptr<Engine> LoadChase(benchmark::State& state, const std::filesystem::path& dataDir, int enemies, int64_t kind) {
+    auto engine = MakeBenchEngine(dataDir);
+    if (!LoadSceneText(*engine, dataDir, ChaseSceneText(enemies, TemplateOf(kind)))) {
+        state.SkipWithError("the chase scene did not load");
+        return nullptr;
+    }
+    return engine;
+}
+
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -75,11 +86,8 @@ void BM_ChaseFrame(benchmark::State& state) {
     const int64_t kind = state.range(0);
     const int enemies = static_cast<int>(state.range(1));
     ScratchDir dir;
-    auto engine = MakeBenchEngine(dir.path);
-    if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(kind)))) {
-        state.SkipWithError("the chase scene did not load");
-        return;
-    }
+    auto engine = LoadChase(state, dir.path, enemies, kind);
+    if (!engine) return;
     for (int i = 0; i < kWarmupFrames; ++i) engine->Frame(kFrame);
     const auto start = Clock::now();
     for (auto _ : state) engine->Frame(kFrame);
@@ -106,11 +114,8 @@ void BM_ChaseMinute(benchmark::State& state) {
     const int enemies = static_cast<int>(state.range(0));
     for (auto _ : state) {
         ScratchDir dir;
-        auto engine = MakeBenchEngine(dir.path);
-        if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(0)))) {
-            state.SkipWithError("the chase scene did not load");
-            return;
-        }
+        auto engine = LoadChase(state, dir.path, enemies, 0);
+        if (!engine) return;
         constexpr int kTenSeconds = 600;
         double early = 0, late = 0;
         for (int i = 0; i < 6 * kTenSeconds; ++i) {
@@ -135,11 +140,8 @@ void BM_ChaseMinute(benchmark::State& state) {
 void BM_GatheredFrame(benchmark::State& state) {
     const int enemies = static_cast<int>(state.range(0));
     ScratchDir dir;
-    auto engine = MakeBenchEngine(dir.path);
-    if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(0)))) {
-        state.SkipWithError("the chase scene did not load");
-        return;
-    }
+    auto engine = LoadChase(state, dir.path, enemies, 0);
+    if (!engine) return;
     constexpr int kFiftySeconds = 3000;
     for (int i = 0; i < kWarmupFrames; ++i) engine->Frame(kFrame);
     double spread = 0;
@@ -167,11 +169,8 @@ void BM_GatheredFrame(benchmark::State& state) {
 void BM_GatheredSightRays(benchmark::State& state) {
     const int enemies = static_cast<int>(state.range(0));
     ScratchDir dir;
-    auto engine = MakeBenchEngine(dir.path);
-    if (!LoadSceneText(*engine, dir.path, ChaseSceneText(enemies, TemplateOf(0)))) {
-        state.SkipWithError("the chase scene did not load");
-        return;
-    }
+    auto engine = LoadChase(state, dir.path, enemies, 0);
+    if (!engine) return;
     for (int i = 0; i < 2; ++i) engine->Frame(kFrame);
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> place(-12.5f, 12.5f), heading(-3.14159f, 3.14159f);

@@ -39,8 +39,8 @@ using F4 = float __attribute__((vector_size(16)));
 using F8 = float __attribute__((vector_size(32)));
 #endif
 
-// The helpers take their vectors by reference: an eight-lane vector passed by value would need
-// the wider units in every function that sees it.
+// These small functions take their vectors by reference: an eight-lane vector passed by value
+// would need the wider units in every function that sees it.
 template <class V>
 [[gnu::always_inline]] inline void LoadTo(V& v, const float* p) {
     std::memcpy(&v, p, sizeof v);
